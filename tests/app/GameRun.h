@@ -1,0 +1,145 @@
+#pragma once
+// The built game started headless from a private copy of its runtime folder,
+// with a private XDG_DATA_HOME, watched through its log files and exit status.
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+class GameRun {
+public:
+    using Environment = std::vector<std::pair<std::string, std::string>>;
+
+    GameRun()
+    {
+        std::filesystem::copy(TestSupport::runtimeDir(), m_runFolder, std::filesystem::copy_options::recursive);
+        std::filesystem::remove_all(m_runFolder / "logs");
+        std::filesystem::create_directories(m_dataHome);
+    }
+    ~GameRun()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    GameRun(const GameRun&) = delete;
+    GameRun& operator=(const GameRun&) = delete;
+
+    const std::filesystem::path& runFolder() const { return m_runFolder; }
+    std::filesystem::path configFile() const { return m_dataHome / "Lumaro" / "config.cfg"; }
+
+    // commandLine is handed over as one argument (none when empty); environment
+    // adds to or replaces the variables the run sets itself.
+    void start(const std::string& commandLine = "", const Environment& environment = {})
+    {
+        // Everything is prepared before the fork: the child only changes
+        // folder and replaces itself.
+        const std::string program = (TestSupport::binDir() / "threematch").string();
+        Environment overrides = {
+            {"XDG_DATA_HOME", m_dataHome.string()}, {"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}};
+        overrides.insert(overrides.end(), environment.begin(), environment.end());
+        std::vector<std::string> entries;
+        for (char** variable = environ; *variable; ++variable) {
+            const std::string entry = *variable;
+            const std::string name = entry.substr(0, entry.find('='));
+            bool replaced = false;
+            for (const auto& [overrideName, value] : overrides)
+                replaced = replaced || overrideName == name;
+            if (!replaced)
+                entries.push_back(entry);
+        }
+        for (const auto& [name, value] : overrides)
+            entries.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (std::string& entry : entries)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string programCopy = program;
+        std::string arguments = commandLine;
+        std::vector<char*> argv{programCopy.data()};
+        if (!arguments.empty())
+            argv.push_back(arguments.data());
+        argv.push_back(nullptr);
+        const std::string folder = m_runFolder.string();
+
+        m_started = std::chrono::steady_clock::now();
+        m_pid = fork();
+        ASSERT_GE(m_pid, 0);
+        if (m_pid == 0) {
+            if (chdir(folder.c_str()) != 0)
+                _exit(126);
+            execve(program.c_str(), argv.data(), envp.data());
+            _exit(127);
+        }
+    }
+
+    std::string log(const char* name) const { return TestSupport::readText(m_runFolder / "logs" / name); }
+
+    // True once the log holds the text; false when the program ended or time ran out.
+    bool waitForLog(const char* name, const std::string& text, std::chrono::milliseconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (std::filesystem::exists(m_runFolder / "logs" / name) && log(name).find(text) != std::string::npos)
+                return true;
+            if (exited())
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    // True once the main window exists (its log says so).
+    bool waitForWindow(std::chrono::milliseconds limit)
+    {
+        return waitForLog("window.log", "createWindow succeded!", limit);
+    }
+
+    void terminate() { kill(m_pid, SIGTERM); }
+
+    // The exit status byte, or -1 when it did not end in time or ended by a signal.
+    int waitForExit(std::chrono::milliseconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (exited())
+                return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+
+    double secondsRunning() const
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
+    }
+
+private:
+    bool exited()
+    {
+        if (m_pid <= 0)
+            return true;
+        if (waitpid(m_pid, &m_status, WNOHANG) == m_pid) {
+            m_pid = 0;
+            return true;
+        }
+        return false;
+    }
+
+    TestSupport::TempDir m_dir;
+    std::filesystem::path m_runFolder = m_dir / "run";
+    std::filesystem::path m_dataHome = m_dir / "xdg";
+    pid_t m_pid = 0;
+    int m_status = 0;
+    std::chrono::steady_clock::time_point m_started;
+};
