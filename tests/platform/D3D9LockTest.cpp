@@ -2,6 +2,7 @@
 // samples, for the formats the engine uses, DXT blocks included; pools that may not be locked.
 #include "D3D9TestSupport.h"
 
+#include "d3d9/Buffers.h"
 #include "d3d9/Resources.h"
 
 #include <cstring>
@@ -374,4 +375,110 @@ TEST_F(D3D9LockTest, DynamicVertexBufferAppendsWithNoOverwriteAndRestartsWithDis
     EXPECT_EQ(vb->Lock(2 * quadBytes, 4, &data, 0), D3DERR_INVALIDCALL);
     m_device->SetStreamSource(0, nullptr, 0, 0);
     vb->Release();
+}
+
+// A static buffer written whole once gives its memory copy to GL; every later lock still sees the
+// bytes written (read-only and partial locks borrow a copy, a write takes it back for good), and
+// draws use them. Dynamic buffers, buffers first written in part and memory pools keep a copy.
+TEST_F(D3D9LockTest, StaticBuffersGiveTheirCopyToGLAndLocksStillSeeTheirBytes)
+{
+    ASSERT_TRUE(createDevice(16, 8));
+    m_device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    auto copyOf = [](IDirect3DVertexBuffer9* vb) { return static_cast<D3D9Internal::VertexBuffer*>(vb)->memory(); };
+    auto write = [](IDirect3DVertexBuffer9* vb, UINT offset, const void* data, UINT size, DWORD flags) {
+        void* target = nullptr;
+        ASSERT_EQ(vb->Lock(offset, size, &target, flags), D3D_OK);
+        std::memcpy(target, data, size);
+        ASSERT_EQ(vb->Unlock(), D3D_OK);
+    };
+    auto expectBytes = [](IDirect3DVertexBuffer9* vb, UINT offset, const void* expected, UINT size) {
+        void* data = nullptr;
+        ASSERT_EQ(vb->Lock(offset, size, &data, D3DLOCK_READONLY), D3D_OK);
+        EXPECT_EQ(std::memcmp(data, expected, size), 0) << "at " << offset;
+        ASSERT_EQ(vb->Unlock(), D3D_OK);
+    };
+    ScreenVertex quads[2][4];
+    screenQuad(quads[0], -0.5f, -0.5f, 7.5f, 7.5f, 0xFFFF0000);
+    screenQuad(quads[1], 7.5f, -0.5f, 15.5f, 7.5f, 0xFF00FF00);
+    const UINT quadBytes = sizeof quads[0];
+
+    for (D3DPOOL pool : {D3DPOOL_MANAGED, D3DPOOL_DEFAULT}) {
+        SCOPED_TRACE(pool);
+        IDirect3DVertexBuffer9* vb = nullptr;
+        ASSERT_EQ(m_device->CreateVertexBuffer(2 * quadBytes, D3DUSAGE_WRITEONLY, kScreenVertexFvf, pool, &vb, nullptr),
+                  D3D_OK);
+        write(vb, 0, quads, 2 * quadBytes, 0);
+        EXPECT_EQ(copyOf(vb), nullptr);
+        expectBytes(vb, 0, quads, 2 * quadBytes);
+        expectBytes(vb, quadBytes + 4, reinterpret_cast<const uint8_t*>(quads[1]) + 4, 20);
+        EXPECT_EQ(copyOf(vb), nullptr);
+        // A partial write keeps the rest and the copy from then on.
+        ScreenVertex blue[4];
+        screenQuad(blue, -0.5f, -0.5f, 7.5f, 7.5f, 0xFF0000FF);
+        write(vb, 0, blue, quadBytes, 0);
+        EXPECT_NE(copyOf(vb), nullptr);
+        expectBytes(vb, 0, blue, quadBytes);
+        expectBytes(vb, quadBytes, quads[1], quadBytes);
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        m_device->SetFVF(kScreenVertexFvf);
+        m_device->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+        EXPECT_EQ(m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+        EXPECT_EQ(m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 4, 2), D3D_OK);
+        m_device->SetStreamSource(0, nullptr, 0, 0);
+        Image image = readBackBuffer();
+        EXPECT_EQ(image.at(3, 3), 0xFF0000FFu);
+        EXPECT_EQ(image.at(11, 3), 0xFF00FF00u);
+        vb->Release();
+    }
+
+    // Drawn from GL alone: the static buffer's whole write reaches the picture.
+    IDirect3DVertexBuffer9* drawn = nullptr;
+    ASSERT_EQ(m_device->CreateVertexBuffer(quadBytes, 0, kScreenVertexFvf, D3DPOOL_MANAGED, &drawn, nullptr), D3D_OK);
+    write(drawn, 0, quads[1], quadBytes, 0);
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    m_device->SetStreamSource(0, drawn, 0, sizeof(ScreenVertex));
+    EXPECT_EQ(m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    m_device->SetStreamSource(0, nullptr, 0, 0);
+    EXPECT_EQ(readBackBuffer().at(11, 3), 0xFF00FF00u);
+    EXPECT_EQ(copyOf(drawn), nullptr);
+    drawn->Release();
+
+    // Index buffers alike.
+    IDirect3DIndexBuffer9* ib = nullptr;
+    ASSERT_EQ(m_device->CreateIndexBuffer(12, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &ib, nullptr),
+              D3D_OK);
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    void* data = nullptr;
+    ASSERT_EQ(ib->Lock(0, 0, &data, 0), D3D_OK);
+    std::memcpy(data, indices, sizeof indices);
+    ASSERT_EQ(ib->Unlock(), D3D_OK);
+    EXPECT_EQ(static_cast<D3D9Internal::IndexBuffer*>(ib)->memory(), nullptr);
+    ASSERT_EQ(ib->Lock(6, 4, &data, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(std::memcmp(data, indices + 3, 4), 0);
+    ASSERT_EQ(ib->Unlock(), D3D_OK);
+    ib->Release();
+
+    // Those that keep a copy: dynamic (rewritten every frame), first written in part (the rest
+    // is only in memory), memory pools.
+    IDirect3DVertexBuffer9* dynamic = nullptr;
+    ASSERT_EQ(m_device->CreateVertexBuffer(2 * quadBytes, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kScreenVertexFvf,
+                                           D3DPOOL_DEFAULT, &dynamic, nullptr),
+              D3D_OK);
+    write(dynamic, 0, quads, 2 * quadBytes, D3DLOCK_DISCARD);
+    write(dynamic, quadBytes, quads[0], quadBytes, D3DLOCK_NOOVERWRITE);
+    EXPECT_NE(copyOf(dynamic), nullptr);
+    expectBytes(dynamic, quadBytes, quads[0], quadBytes);
+    dynamic->Release();
+    IDirect3DVertexBuffer9* partial = nullptr;
+    ASSERT_EQ(m_device->CreateVertexBuffer(2 * quadBytes, 0, kScreenVertexFvf, D3DPOOL_MANAGED, &partial, nullptr),
+              D3D_OK);
+    write(partial, quadBytes, quads[1], quadBytes, 0);
+    EXPECT_NE(copyOf(partial), nullptr);
+    partial->Release();
+    IDirect3DVertexBuffer9* system = nullptr;
+    ASSERT_EQ(m_device->CreateVertexBuffer(quadBytes, 0, kScreenVertexFvf, D3DPOOL_SYSTEMMEM, &system, nullptr),
+              D3D_OK);
+    write(system, 0, quads[0], quadBytes, 0);
+    EXPECT_NE(copyOf(system), nullptr);
+    system->Release();
 }

@@ -48,6 +48,19 @@ void BufferObject::ensureStorage() const
         makeStorage(nullptr);
 }
 
+bool BufferObject::readBack()
+{
+    m_memory.reset(static_cast<uint8_t*>(std::calloc(m_size, 1)));
+    if (!m_memory)
+        return false;
+    if (m_buffer && m_device && m_hasStorage) {
+        m_device->makeCurrent();
+        glBindBuffer(GL_COPY_READ_BUFFER, m_buffer);
+        glGetBufferSubData(GL_COPY_READ_BUFFER, 0, m_size, m_memory.get());
+    }
+    return true;
+}
+
 void BufferObject::releaseGL()
 {
     if (m_buffer && m_device) {
@@ -70,6 +83,16 @@ HRESULT BufferObject::lock(UINT offset, UINT size, void** data, DWORD flags)
         size = m_size - offset;
     if (size > m_size - offset)
         return D3DERR_INVALIDCALL;
+    const bool writes = !(flags & D3DLOCK_READONLY);
+    if (m_released && !m_memory) {
+        if (!readBack())
+            return D3DERR_OUTOFVIDEOMEMORY;
+        m_borrowed = true;
+    }
+    if (m_released && writes) {
+        // Written again: it is being edited, and keeps its copy from now on.
+        m_released = m_borrowed = false;
+    }
     if (m_locks == 0) {
         m_dirtyBegin = offset;
         m_dirtyEnd = offset;
@@ -77,7 +100,7 @@ HRESULT BufferObject::lock(UINT offset, UINT size, void** data, DWORD flags)
         m_noOverwrite = true;
     }
     ++m_locks;
-    if (!(flags & D3DLOCK_READONLY)) {
+    if (writes) {
         m_written = true;
         if (m_dirtyBegin == m_dirtyEnd) {
             m_dirtyBegin = offset;
@@ -102,12 +125,23 @@ HRESULT BufferObject::unlock()
         return D3DERR_INVALIDCALL;
     if (--m_locks > 0)
         return D3D_OK;
+    if (m_borrowed) {
+        // A read-only lock's copy of what GL holds.
+        m_memory.reset();
+        m_borrowed = false;
+        return D3D_OK;
+    }
     if (m_dirtyEnd <= m_dirtyBegin || !m_buffer || !m_device)
         return D3D_OK;
     if (!m_hasStorage && m_dirtyBegin == 0 && m_dirtyEnd == m_size) {
-        // A first write of the whole buffer makes the storage with its content in one go.
+        // A first write of the whole buffer makes the storage with its content in one go; a
+        // static buffer needs its copy no more.
         makeStorage(m_memory.get());
         m_dirtyBegin = m_dirtyEnd = 0;
+        if (releasesCopy()) {
+            m_memory.reset();
+            m_released = true;
+        }
         return D3D_OK;
     }
     ensureStorage();

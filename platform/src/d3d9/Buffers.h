@@ -1,7 +1,11 @@
 #pragma once
 // Vertex and index buffers: a GL buffer with a memory copy that Lock hands out. Unlock sends the
 // locked range: D3DLOCK_DISCARD orphans the GL storage first, D3DLOCK_NOOVERWRITE writes without
-// waiting for draws that use the buffer, READONLY sends nothing.
+// waiting for draws that use the buffer, READONLY sends nothing. Most static buffers (meshes,
+// terrain) are written whole once and only drawn after: such a buffer of the managed or default
+// pool lets its memory copy go once that write is in GL. Locked again read-only it borrows a copy
+// read back from GL for that lock alone; locked for writing it takes the copy back for good.
+// Dynamic buffers, rewritten every frame, keep theirs.
 #include "d3d9/Formats.h"
 #include "d3d9/ObjectBase.h"
 
@@ -26,7 +30,8 @@ public:
     }
     UINT size() const { return m_size; }
     DWORD usage() const { return m_usage; }
-    const uint8_t* memory() const { return m_memory.get(); }
+    // The memory copy, null while only GL holds the content.
+    const uint8_t* memory() const { return m_borrowed ? nullptr : m_memory.get(); }
 
 protected:
     void releaseGL() override;
@@ -35,6 +40,13 @@ protected:
     void ensureStorage() const;
     // The GL storage made now, with the content given (null: left undefined).
     void makeStorage(const void* content) const;
+    // Whether this buffer may hand its memory copy to GL for good after a whole write.
+    bool releasesCopy() const
+    {
+        return !(m_usage & D3DUSAGE_DYNAMIC) && (m_pool == D3DPOOL_MANAGED || m_pool == D3DPOOL_DEFAULT);
+    }
+    // A copy for a lock of a buffer whose copy went, read back from GL (zeros without GL).
+    bool readBack();
 
     UINT m_size;
     DWORD m_usage;
@@ -48,6 +60,9 @@ protected:
     // Whether a lock ever wrote the copy: until then the GL storage needs no content from it.
     bool m_written = false;
     mutable bool m_hasStorage = false;
+    // The copy went to GL (null) or is only lent to the locks under way.
+    bool m_released = false;
+    bool m_borrowed = false;
     int m_locks = 0;
     UINT m_dirtyBegin = 0;
     UINT m_dirtyEnd = 0;

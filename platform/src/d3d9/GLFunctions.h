@@ -74,6 +74,7 @@
     X(PFNGLBINDBUFFERBASEPROC, glBindBufferBase)                                                                       \
     X(PFNGLBUFFERDATAPROC, glBufferData)                                                                               \
     X(PFNGLBUFFERSUBDATAPROC, glBufferSubData)                                                                         \
+    X(PFNGLGETBUFFERSUBDATAPROC, glGetBufferSubData)                                                                   \
     X(PFNGLMAPBUFFERRANGEPROC, glMapBufferRange)                                                                       \
     X(PFNGLUNMAPBUFFERPROC, glUnmapBuffer)                                                                             \
     X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                                                                     \
