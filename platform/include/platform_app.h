@@ -72,6 +72,12 @@ using PlatformImageReader = std::function<bool(std::vector<unsigned char>&)>;
 // (at first use and after its storage was given back). That call takes the reader whatever it
 // does with it; a texture whose file no longer reads logs a line and stays blank.
 void PlatformSetNextImageReader(PlatformImageReader reader);
+// Reads the file of a managed texture D3DX loaded from one, whose texels are not written yet, and
+// decodes it on a thread of its own: its first use then writes the decoded picture instead of
+// decoding the file itself (waiting for the thread if need be). For a picture shown soon while
+// the caller has other work first (the menu's background while the menus are set up). Nothing
+// for any other texture, nor once the texels are written.
+void PlatformDecodeTextureAhead(struct IDirect3DBaseTexture9* texture);
 
 // Checks every PNG file under `folder` (as the program names it: "data") on worker threads, as
 // D3DX checks a managed picture's file at its load, so that the load of the very same bytes later
