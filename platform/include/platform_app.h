@@ -103,6 +103,13 @@ void PlatformLetGoOfVideoLibraries();
 // clip's first picture would wait for it. The clip's presenter takes the context over (waiting
 // for the thread if need be); PlatformLetGoOfVideoLibraries frees one that no clip took.
 void PlatformPrepareVideoPictures(HWND window);
+// Makes the context of a Direct3D device for the window on a thread of its own, with the drawing
+// that shows a frame compiled (the driver compiles it at its first use: tens of milliseconds of the
+// first present), typically while an intro opens and plays. The first device created for that
+// window takes the context over (waiting for the thread if need be).
+// PlatformForgetPreparedDeviceContext waits for the thread and frees a context no device took.
+void PlatformPrepareDeviceContext(HWND window);
+void PlatformForgetPreparedDeviceContext();
 
 // With ULVO_STARTUP_TIMES set, writes "startup <monotonic seconds> <thread cpu ms> <what>" on
 // stderr, for finding where a launch spends its time; nothing otherwise. Any thread may call it.
