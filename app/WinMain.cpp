@@ -71,6 +71,7 @@ public:
     static void end()
     {
         PlatformEndImageChecksAhead();
+        PlatformForgetPreparedDeviceContext();
         PlatformLetGoOfVideoLibraries(); // waits for a closing handed off before
     }
 };
@@ -95,9 +96,10 @@ int startAndRun(Ulvo::UlvoEngine* engine, const std::wstring& configPath)
     // FFmpeg brought in beyond that is given back after the clip), and are held here so that
     // their closing happens beside this thread.
     PlatformOpenVideoLibrariesAhead();
-    // Meanwhile another thread readies the drawing of the clip's pictures, which the first
-    // picture would otherwise wait for.
+    // Meanwhile other threads ready the drawing of the clip's pictures, which the first picture
+    // would otherwise wait for, and the device's context with its present compiled.
     PlatformPrepareVideoPictures(engine->getWindow()->getHWND());
+    PlatformPrepareDeviceContext(engine->getWindow()->getHWND());
     PlatformWaitForVideoLibraries();
     PlatformStartupMark("video libraries open");
 

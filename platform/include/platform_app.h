@@ -72,6 +72,12 @@ using PlatformImageReader = std::function<bool(std::vector<unsigned char>&)>;
 // (at first use and after its storage was given back). That call takes the reader whatever it
 // does with it; a texture whose file no longer reads logs a line and stays blank.
 void PlatformSetNextImageReader(PlatformImageReader reader);
+// Reads the file of a managed texture D3DX loaded from one, whose texels are not written yet, and
+// decodes it on a thread of its own: its first use then writes the decoded picture instead of
+// decoding the file itself (waiting for the thread if need be). For a picture shown soon while
+// the caller has other work first (the menu's background while the menus are set up). Nothing
+// for any other texture, nor once the texels are written.
+void PlatformDecodeTextureAhead(struct IDirect3DBaseTexture9* texture);
 
 // Checks every PNG file under `folder` (as the program names it: "data") on worker threads, as
 // D3DX checks a managed picture's file at its load, so that the load of the very same bytes later
@@ -97,6 +103,13 @@ void PlatformLetGoOfVideoLibraries();
 // clip's first picture would wait for it. The clip's presenter takes the context over (waiting
 // for the thread if need be); PlatformLetGoOfVideoLibraries frees one that no clip took.
 void PlatformPrepareVideoPictures(HWND window);
+// Makes the context of a Direct3D device for the window on a thread of its own, with the drawing
+// that shows a frame compiled (the driver compiles it at its first use: tens of milliseconds of the
+// first present), typically while an intro opens and plays. The first device created for that
+// window takes the context over (waiting for the thread if need be).
+// PlatformForgetPreparedDeviceContext waits for the thread and frees a context no device took.
+void PlatformPrepareDeviceContext(HWND window);
+void PlatformForgetPreparedDeviceContext();
 
 // With ULVO_STARTUP_TIMES set, writes "startup <monotonic seconds> <thread cpu ms> <what>" on
 // stderr, for finding where a launch spends its time; nothing otherwise. Any thread may call it.

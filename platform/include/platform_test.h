@@ -75,6 +75,8 @@ unsigned PlatformLastVideoFrame(std::vector<uint32_t>& pixels, int& width, int& 
 // created finds its stages on disk or translates them anew.
 unsigned PlatformEffectTranslationCount();
 void PlatformForgetTranslatedEffects();
+// Effect texts parsed in this process (by a compiler's or an effect's creation).
+unsigned PlatformEffectParseCount();
 
 // Counts OpenGL calls (and of them, draws) made by the Direct3D and D3DX layers from now on,
 // until switched off; the counts only grow. Needs a device to have been created once.

@@ -6,6 +6,7 @@
 
 #include "d3d9/D3D9Internal.h"
 
+#include <platform_app.h>
 #include <platform_test.h>
 
 using namespace D3D9Testing;
@@ -207,4 +208,44 @@ TEST_F(D3D9StateCacheTest, PresentShowsTheBackBufferUprightAndTheNextDrawKeepsIt
     m_device->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
     m_device->SetTexture(0, nullptr);
     green->Release();
+}
+
+TEST_F(D3D9StateCacheTest, AContextMadeAheadIsTakenByTheDeviceAndPresentsAsItsOwn)
+{
+    // One made and freed without a device, then one the device takes over.
+    PlatformPrepareDeviceContext(m_window);
+    PlatformForgetPreparedDeviceContext();
+    PlatformPrepareDeviceContext(m_window);
+    ASSERT_TRUE(createDevice(320, 240, D3DFMT_X8R8G8B8));
+    IDirect3DTexture9* green = createTexture(m_device, 1, 1, {0xFF00FF00});
+    ASSERT_NE(green, nullptr);
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF00FF, 1.0f, 0);
+    const D3DRECT top{0, 0, 320, 4};
+    m_device->Clear(1, &top, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+    drawTexturedQuad(green, 0, 8, 16, 16, false);
+    ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+
+    // The whole window shows the back buffer upright, the readying's drawing nowhere.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    uint8_t corners[4][4] = {};
+    glReadPixels(0, 239, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, corners[0]);
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, corners[1]);
+    glReadPixels(319, 239, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, corners[2]);
+    glReadPixels(12, 239 - 12, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, corners[3]);
+    auto rgb = [](const uint8_t* p) { return D3DCOLOR_ARGB(255, p[0], p[1], p[2]); };
+    EXPECT_EQ(rgb(corners[0]), 0xFFFF0000u) << hex(rgb(corners[0]));
+    EXPECT_EQ(rgb(corners[1]), 0xFFFF00FFu) << hex(rgb(corners[1]));
+    EXPECT_EQ(rgb(corners[2]), 0xFFFF0000u) << hex(rgb(corners[2]));
+    EXPECT_EQ(rgb(corners[3]), 0xFF00FF00u) << hex(rgb(corners[3]));
+
+    // Drawing goes on into the back buffer as in a context the device made.
+    drawTexturedQuad(green, 16, 8, 32, 16, false);
+    const Image image = readBackBuffer();
+    EXPECT_EQ(image.at(20, 12), 0xFF00FF00u) << hex(image.at(20, 12));
+    EXPECT_EQ(image.at(40, 12), 0xFFFF00FFu) << hex(image.at(40, 12));
+    m_device->SetTexture(0, nullptr);
+    green->Release();
+    // Nothing is left to free.
+    PlatformForgetPreparedDeviceContext();
 }

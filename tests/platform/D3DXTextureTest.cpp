@@ -843,6 +843,56 @@ TEST_F(D3DXTextureTest, ManagedPicturesWithAReaderReadTheirFileAgainAtEachFill)
     picture->Release();
 }
 
+TEST_F(D3DXTextureTest, ManagedPicturesDecodedAheadAreWrittenFromThatDecodeOnce)
+{
+    const std::vector<D3DCOLOR> colours{0xFFFF0000, 0x8000FF00, 0x400000FF, 0xFFFFFFFF};
+    const std::vector<uint8_t> png = imageFile(FileKind::Png, 2, 2, colours);
+    int reads = 0;
+    bool garbled = false;
+    PlatformSetNextImageReader([&](std::vector<unsigned char>& bytes) {
+        ++reads;
+        bytes = garbled ? std::vector<unsigned char>(png.size(), 0x42) : png;
+        return true;
+    });
+    IDirect3DTexture9* picture = load(png, 2, 2, 1, D3DFMT_UNKNOWN);
+    ASSERT_NE(picture, nullptr);
+
+    // The file is read at the call (its reader may not be shared between threads), decoded beside,
+    // and the first use writes that decode without reading the file again.
+    PlatformDecodeTextureAhead(picture);
+    EXPECT_EQ(reads, 1);
+    PlatformDecodeTextureAhead(picture);
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(texels(picture), colours);
+    EXPECT_EQ(reads, 1);
+    // Written: nothing more to ready. After an eviction the next fill reads its file again.
+    PlatformDecodeTextureAhead(picture);
+    EXPECT_EQ(reads, 1);
+    ASSERT_EQ(m_device->EvictManagedResources(), D3D_OK);
+    EXPECT_EQ(texels(picture), colours);
+    EXPECT_EQ(reads, 2);
+
+    // A decode ahead that failed (the file changed meanwhile) leaves the fill to read and decode it.
+    ASSERT_EQ(m_device->EvictManagedResources(), D3D_OK);
+    garbled = true;
+    PlatformDecodeTextureAhead(picture);
+    garbled = false;
+    EXPECT_EQ(texels(picture), colours);
+    EXPECT_EQ(reads, 4);
+
+    // A picture that keeps a copy of its file decodes that; one released while it decodes goes safely.
+    IDirect3DTexture9* copied = load(png, 2, 2, 1, D3DFMT_UNKNOWN);
+    ASSERT_NE(copied, nullptr);
+    PlatformDecodeTextureAhead(copied);
+    EXPECT_EQ(texels(copied), colours);
+    IDirect3DTexture9* dropped = load(png, 2, 2, 1, D3DFMT_UNKNOWN);
+    ASSERT_NE(dropped, nullptr);
+    PlatformDecodeTextureAhead(dropped);
+    dropped->Release();
+    copied->Release();
+    picture->Release();
+}
+
 TEST_F(D3DXTextureTest, HeadersAskingForHugeAllocationsAreRefusedBeforeDecoding)
 {
     // A TGA header of 65535 x 65535 texels with no texels behind it.

@@ -165,20 +165,29 @@ bool Effect::createFromNode(XMLNode* node)
         m_shaderDebugging ? (D3DXSHADER_ENABLE_BACKWARDS_COMPATIBILITY | D3DXSHADER_DEBUG | D3DXSHADER_SKIPOPTIMIZATION)
                           : D3DXSHADER_ENABLE_BACKWARDS_COMPATIBILITY;
     getCompiledFileName(file.getFileName());
-    const bool mayUseCache = useCompiledEffects && m_preCompile;
-    HRESULT failure = E_FAIL;
     m_readCompiledCopy = false;
-    ID3DXBuffer* compiled = compile(file.getFileName(), fileBytes.get(), size, flags, &include, mayUseCache, failure);
-    if (!compiled) {
-        log.log(100, LOG_TYPE_ERROR, L"Ulvo::Effect::createFromNode D3DXCreateEffect() failed NAME: ", getName(),
-                L" HRESULT: ", std::to_wstring(static_cast<long>(failure)), L"\n");
-        return false;
+    // Without a compiled copy to read or keep, the effect is made from its text: compiling first
+    // and making it from the compiled copy would parse the text twice.
+    ID3DXBuffer* compiled = nullptr;
+    std::string text;
+    if (useCompiledEffects && m_preCompile) {
+        HRESULT failure = E_FAIL;
+        compiled = compile(file.getFileName(), fileBytes.get(), size, flags, &include, failure);
+        if (!compiled) {
+            log.log(100, LOG_TYPE_ERROR, L"Ulvo::Effect::createFromNode D3DXCreateEffect() failed NAME: ", getName(),
+                    L" HRESULT: ", std::to_wstring(static_cast<long>(failure)), L"\n");
+            return false;
+        }
+    } else {
+        text = sourceText(fileBytes.get(), size);
     }
 
     IDirect3DDevice9* device = D3DInterface::getInstance()->getDevice();
     ID3DXBuffer* errors = nullptr;
-    HRESULT hr = D3DXCreateEffect(device, compiled->GetBufferPointer(), compiled->GetBufferSize(),
-                                  m_macros.getD3DXMacros(), &include, flags, pool, &m_effect, &errors);
+    HRESULT hr = compiled ? D3DXCreateEffect(device, compiled->GetBufferPointer(), compiled->GetBufferSize(),
+                                             m_macros.getD3DXMacros(), &include, flags, pool, &m_effect, &errors)
+                          : D3DXCreateEffect(device, text.c_str(), static_cast<UINT>(text.size()),
+                                             m_macros.getD3DXMacros(), &include, flags, pool, &m_effect, &errors);
     releaseAndNull(compiled);
     const std::wstring errorText = bufferText(errors);
     releaseAndNull(errors);
@@ -186,12 +195,10 @@ bool Effect::createFromNode(XMLNode* node)
         m_effect = nullptr;
         if (!errorText.empty()) {
             showError(file.getFileName() + L"\nD3DXCreateEffect() schlug fehl\n" + errorText);
-            log.log(100, LOG_TYPE_ERROR, L"Ulvo::Effect::createFromNode D3DXCreateEffect() failed", getName(), L"\n");
             log.log(100, LOG_TYPE_ERROR, errorText, L"\n");
-        } else {
-            log.log(100, LOG_TYPE_ERROR, L"Ulvo::Effect::createFromNode D3DXCreateEffect() failed NAME: ", getName(),
-                    L" HRESULT: ", std::to_wstring(static_cast<long>(hr)), L"\n");
         }
+        log.log(100, LOG_TYPE_ERROR, L"Ulvo::Effect::createFromNode D3DXCreateEffect() failed NAME: ", getName(),
+                L" HRESULT: ", std::to_wstring(static_cast<long>(hr)), L"\n");
         return false;
     }
     if (!errorText.empty())
@@ -210,11 +217,11 @@ bool Effect::createFromNode(XMLNode* node)
 }
 
 ID3DXBuffer* Effect::compile(const std::wstring& fileName, const unsigned char* bytes, uint32_t size, DWORD flags,
-                             ID3DXInclude* include, bool mayUseCache, HRESULT& failure)
+                             ID3DXInclude* include, HRESULT& failure)
 {
     FileLogger& log = effectLog();
     GOBOrder* order = GOBManager::getInstance()->getGOBOrder(L"DEFAULT");
-    if (mayUseCache && File::FileExists(m_compiledFileName, order)) {
+    if (File::FileExists(m_compiledFileName, order)) {
         File cached(m_compiledFileName);
         unsigned char* cachedBytes = nullptr;
         uint32_t cachedSize = 0;
@@ -262,7 +269,7 @@ ID3DXBuffer* Effect::compile(const std::wstring& fileName, const unsigned char* 
         return nullptr;
     }
     releaseAndNull(errors);
-    if (writeCompiledEffects && mayUseCache) {
+    if (writeCompiledEffects) {
         CreateDirectoryW(compiledEffectFolder.c_str(), nullptr);
         // Through the checked path: a link in the cache never leads the write elsewhere.
         File::writeReplacing(m_compiledFileName, [compiled](const std::wstring& temporary) {

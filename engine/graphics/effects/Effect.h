@@ -88,10 +88,10 @@ public:
     sigslot::signal1<Effect&> creating;
 
 private:
-    // The compiled effect for this creation, from the cache or the compiler; null on failure
-    // (with the failing call's result in `failure`).
+    // The compiled effect for this creation, from the compiled copy or the compiler (which keeps
+    // one); null on failure (with the failing call's result in `failure`).
     ID3DXBuffer* compile(const std::wstring& fileName, const unsigned char* bytes, uint32_t size, DWORD flags,
-                         ID3DXInclude* include, bool mayUseCache, HRESULT& failure);
+                         ID3DXInclude* include, HRESULT& failure);
     void indexEffect(XMLNode* node);
 
     ID3DXEffect* m_effect = nullptr;

@@ -147,6 +147,12 @@ void Texture2D::rebuild()
     }
 }
 
+void Texture2D::decodeAhead()
+{
+    if (m_texture)
+        PlatformDecodeTextureAhead(m_texture);
+}
+
 void Texture2D::release(bool disconnect)
 {
     if (disconnect)

@@ -61,6 +61,9 @@ public:
     bool createPartFromTexture(XMLNode* node, Texture2D* source);
     // Gives up the Direct3D texture; with disconnect also the device signals.
     void release(bool disconnect);
+    // A picture from a file that is not drawn yet is decoded beside this thread from now, so that
+    // its first draw does not decode it (see PlatformDecodeTextureAhead).
+    void decodeAhead();
 
     const RECT& getRect() const { return m_rect; }
     void getRect(RECT* rect) const { *rect = m_rect; }

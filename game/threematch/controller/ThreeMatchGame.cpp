@@ -371,6 +371,10 @@ void ThreeMatchGame::finishLoading()
     // else has been drawn yet, so nothing else is let go.
     if (IDirect3DDevice9* device = m_d3d ? m_d3d->getDevice() : nullptr)
         device->EvictManagedResources();
+    // The menu's first frame shows the background picked last (the profile's level picks one
+    // too): it is decoded beside the rest of the start instead of in that frame.
+    if (m_menuBackground)
+        m_menuBackground->decodeAhead();
     // The first frame must not count the loading time.
     m_engine->getPerfTimer()->update();
     m_engine->getPerfTimer()->update();

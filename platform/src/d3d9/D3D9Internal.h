@@ -93,8 +93,10 @@ GLuint glTextureOf(IDirect3DBaseTexture9* texture, GLenum* target);
 // Leaves the texels of a managed 2D texture nothing has written yet to `fill`, which runs when the
 // texture is first used (sampled, locked, a level taken or copied); until then the texture holds
 // no storage in GL or in memory. Pictures that are loaded but never shown thus cost nothing. The
-// fill runs at once for any other texture; false when there is no texture.
-bool deferTextureContent(IDirect3DTexture9* texture, std::function<void()> fill);
+// fill runs at once for any other texture; false when there is no texture. `ahead`, when given,
+// readies the fill's work beside the thread while the texels still wait
+// (PlatformDecodeTextureAhead); the fill takes what it readied.
+bool deferTextureContent(IDirect3DTexture9* texture, std::function<void()> fill, std::function<void()> ahead = nullptr);
 // CreateTexture for a texture whose texels deferTextureContent hands over right after: a managed
 // one is made without GL storage or memory copies, which it would give back at once.
 HRESULT createTextureAwaitingContent(IDirect3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage,

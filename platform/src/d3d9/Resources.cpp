@@ -4,6 +4,7 @@
 #include "d3d9/Device.h"
 #include "d3d9/MipChain.h"
 #include "common/Diagnostics.h"
+#include <platform_app.h>
 
 #include <algorithm>
 
@@ -494,10 +495,11 @@ HRESULT Texture::create(Device* device, UINT width, UINT height, UINT levels, DW
     return D3D_OK;
 }
 
-void Texture::deferContent(std::function<void()> fill)
+void Texture::deferContent(std::function<void()> fill, std::function<void()> ahead)
 {
     if (!fill)
         return;
+    m_contentAhead = std::move(ahead);
     // A texture made awaiting its content has no storage yet, as if evicted.
     const bool awaiting = m_madeAwaitingContent && contentPending();
     m_madeAwaitingContent = false;
@@ -508,6 +510,12 @@ void Texture::deferContent(std::function<void()> fill)
     }
     m_refill = std::move(fill);
     evict();
+}
+
+void Texture::readyContentAhead()
+{
+    if (contentPending() && m_contentAhead)
+        m_contentAhead();
 }
 
 bool Texture::canEvict() const
@@ -914,12 +922,12 @@ HRESULT createTextureAwaitingContent(IDirect3DDevice9* device, UINT width, UINT 
     return hr;
 }
 
-bool deferTextureContent(IDirect3DTexture9* texture, std::function<void()> fill)
+bool deferTextureContent(IDirect3DTexture9* texture, std::function<void()> fill, std::function<void()> ahead)
 {
     Texture* object = texture ? dynamic_cast<Texture*>(texture) : nullptr;
     if (!object)
         return false;
-    object->deferContent(std::move(fill));
+    object->deferContent(std::move(fill), std::move(ahead));
     return true;
 }
 
@@ -929,3 +937,9 @@ Surface* surfaceObject(IDirect3DSurface9* surface)
 }
 
 } // namespace D3D9Internal
+
+void PlatformDecodeTextureAhead(IDirect3DBaseTexture9* texture)
+{
+    if (auto* object = texture ? dynamic_cast<D3D9Internal::Texture*>(texture) : nullptr)
+        object->readyContentAhead();
+}

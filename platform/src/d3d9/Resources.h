@@ -193,8 +193,10 @@ public:
     IDirect3DBaseTexture9* asInterface() override { return this; }
     Surface* level(UINT index) { return index < m_surfaces.size() ? m_surfaces[index].get() : nullptr; }
     // A managed texture gives back its GL storage and memory copies until `fill` writes it on
-    // first use (and again after each eviction); any other texture is filled at once.
-    void deferContent(std::function<void()> fill);
+    // first use (and again after each eviction); any other texture is filled at once. `ahead`
+    // readies the fill's work beside the thread (readyContentAhead) while the texels wait.
+    void deferContent(std::function<void()> fill, std::function<void()> ahead = nullptr);
+    void readyContentAhead();
     bool canEvict() const override;
     void evict() override;
     UINT width() const { return m_width; }
@@ -202,6 +204,7 @@ public:
 
 private:
     bool m_madeAwaitingContent = false;
+    std::function<void()> m_contentAhead;
     Texture(Device* device, const FormatInfo* info, D3DFORMAT format, DWORD usage, D3DPOOL pool, UINT levels,
             UINT glLevels, UINT width, UINT height);
     bool hasInterface(REFIID riid) const;

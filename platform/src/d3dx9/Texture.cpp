@@ -8,13 +8,58 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <system_error>
 
 using namespace D3DXImage;
 
 namespace {
 thread_local PlatformImageReader t_nextReader;
-}
+
+// A managed picture's file decoded on a thread of its own before its first use
+// (PlatformDecodeTextureAhead), which then takes the decoded picture instead of decoding it.
+class DecodeAhead {
+public:
+    // Decodes the file's bytes on a thread, unless that was started before; no thread, no
+    // decode ahead.
+    void start(std::vector<BYTE> bytes)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_started)
+            return;
+        m_started = true;
+        try {
+            m_picture = std::async(std::launch::async, [bytes = std::move(bytes)]() {
+                auto image = std::make_unique<DecodedImage>();
+                if (FAILED(decode(bytes.data(), UINT(bytes.size()), *image)))
+                    image.reset();
+                return image;
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+    bool started()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_started;
+    }
+    // The picture decoded ahead (waiting for it if need be), once; null when none was (a later
+    // fill, after the storage went back, decodes its own).
+    std::unique_ptr<DecodedImage> take()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_started = false;
+        return m_picture.valid() ? m_picture.get() : nullptr;
+    }
+
+private:
+    std::mutex m_lock;
+    bool m_started = false;
+    std::future<std::unique_ptr<DecodedImage>> m_picture;
+};
+} // namespace
 
 void PlatformSetNextImageReader(PlatformImageReader reader)
 {
@@ -338,29 +383,43 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID p
         // is first used. Many loaded pictures are never shown in a session. Read again from its
         // source, the file costs no memory while the texture waits or is evicted.
         file = DecodedImage{};
+        auto ahead = std::make_shared<DecodeAhead>();
+        const auto fillDecoded = [texture, Filter, MipFilter, ColorKey](std::unique_ptr<DecodedImage> decoded,
+                                                                        const std::vector<BYTE>& bytes) {
+            if (!decoded) {
+                decoded = std::make_unique<DecodedImage>();
+                if (FAILED(decode(bytes.data(), UINT(bytes.size()), *decoded)))
+                    decoded.reset();
+            }
+            if (!decoded || FAILED(fillFromFile(texture, *decoded, Filter, MipFilter, ColorKey)))
+                Diagnostics::error("D3DX", "a loaded image could not be written into its texture");
+        };
         if (reader) {
-            D3D9Internal::deferTextureContent(texture, [texture, reader, Filter, MipFilter, ColorKey]() {
+            // The file is read on this thread (its reader may go through an archive that is not
+            // shared between threads); only the decode runs beside it.
+            const auto decodeAhead = [reader, ahead]() {
                 std::vector<BYTE> bytes;
-                DecodedImage again;
-                if (!reader(bytes) || bytes.empty()) {
+                if (!ahead->started() && reader(bytes) && !bytes.empty())
+                    ahead->start(std::move(bytes));
+            };
+            const auto fill = [reader, ahead, fillDecoded]() {
+                std::unique_ptr<DecodedImage> decoded = ahead->take();
+                std::vector<BYTE> bytes;
+                if (!decoded && (!reader(bytes) || bytes.empty())) {
                     Diagnostics::error("D3DX", "an image file could not be read again; its texture stays blank");
                     return;
                 }
-                if (FAILED(decode(bytes.data(), UINT(bytes.size()), again)) ||
-                    FAILED(fillFromFile(texture, again, Filter, MipFilter, ColorKey)))
-                    Diagnostics::error("D3DX", "a loaded image could not be written into its texture");
-            });
+                fillDecoded(std::move(decoded), bytes);
+            };
+            D3D9Internal::deferTextureContent(texture, fill, decodeAhead);
             *ppTexture = texture;
             return D3D_OK;
         }
         auto bytes = std::make_shared<const std::vector<BYTE>>(static_cast<const BYTE*>(pSrcData),
                                                                static_cast<const BYTE*>(pSrcData) + SrcDataSize);
-        D3D9Internal::deferTextureContent(texture, [texture, bytes, Filter, MipFilter, ColorKey]() {
-            DecodedImage again;
-            if (FAILED(decode(bytes->data(), UINT(bytes->size()), again)) ||
-                FAILED(fillFromFile(texture, again, Filter, MipFilter, ColorKey)))
-                Diagnostics::error("D3DX", "a loaded image could not be written into its texture");
-        });
+        D3D9Internal::deferTextureContent(
+            texture, [bytes, ahead, fillDecoded]() { fillDecoded(ahead->take(), *bytes); },
+            [bytes, ahead]() { ahead->start(*bytes); });
         *ppTexture = texture;
         return D3D_OK;
     }

@@ -296,8 +296,11 @@ bool VideoPresenter::present(HWND window, const RECT& target, const uint32_t* pi
         return false;
     if (!ensureContext(sdl))
         return false;
-    draw(sdl, target, pixels, width, height, true);
-    SDL_GL_SwapWindow(sdl);
+    {
+        std::lock_guard<std::mutex> drawing(Win32Internal::windowDrawingLock());
+        draw(sdl, target, pixels, width, height, true);
+        SDL_GL_SwapWindow(sdl);
+    }
     PlatformStartupMark("video picture");
     // Current only while drawing: the window may be destroyed before the next picture.
     SDL_GL_MakeCurrent(nullptr, nullptr);

@@ -354,6 +354,12 @@ SDL_Window* sdlWindowFor(HWND window)
     return w ? w->sdl : nullptr;
 }
 
+std::mutex& windowDrawingLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 bool coverDisplay(HWND window)
 {
     WindowPtr w = findWindow(window);

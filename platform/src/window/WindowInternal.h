@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,6 +108,10 @@ bool clientResizedTo(WindowData& window, int width, int height);
 
 // The SDL window behind a window of ours (null for others): the Direct3D layer draws into it.
 SDL_Window* sdlWindowFor(HWND window);
+// Held while a context draws into a window's back buffer beside another thread's pictures (a
+// context readied ahead) and while a picture is drawn and shown beside such drawing (the
+// intro's): a window's contexts share its back buffer.
+std::mutex& windowDrawingLock();
 // Puts the window's client area over its whole display, without SDL's border. Called before
 // SDL's full screen, which without a window manager marks the window full screen but moves
 // and sizes nothing: the window would keep its place while SDL reports the display's size.

@@ -193,9 +193,10 @@ void giveMessages(const Messages& messages, ID3DXBuffer** out)
 std::shared_ptr<const TranslatedStage> translateCached(const EffectDescription& description, size_t entry,
                                                        const PreprocessedSource& source, Messages& messages)
 {
-    // Effects are compiled twice in the usual path (CompileEffect, then D3DXCreateEffect on its
-    // output), and reloaded with the same text: each translation is looked up once per process,
-    // on disk first, and made only when no earlier run left it there.
+    // An effect compiled for a compiled copy is translated twice (CompileEffect, then
+    // D3DXCreateEffect on its output), and effects are reloaded with the same text: each
+    // translation is looked up once per process, on disk first, and made only when no earlier
+    // run left it there.
     const ShaderEntry& e = description.shaders[entry];
     std::string key = translationKey(description.shaderSource, e);
     TranslatedStages& cache = translatedStages();

@@ -3,7 +3,10 @@
 
 #include "d3dx9/effects/EffectStates.h"
 
+#include <platform_test.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +15,12 @@
 #include <strings.h>
 
 namespace D3DXEffects {
+
+namespace {
+
+std::atomic<unsigned> s_parses{0};
+
+} // namespace
 
 ValueBlock::~ValueBlock()
 {
@@ -1170,9 +1179,15 @@ bool Parser::run()
 
 bool parseEffect(const PreprocessedSource& source, EffectDescription& out, Messages& messages)
 {
+    s_parses.fetch_add(1, std::memory_order_relaxed);
     out = EffectDescription();
     Parser parser(source, out, messages);
     return parser.run() && !messages.hasErrors();
 }
 
 } // namespace D3DXEffects
+
+unsigned PlatformEffectParseCount()
+{
+    return D3DXEffects::s_parses.load();
+}

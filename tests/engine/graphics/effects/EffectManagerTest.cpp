@@ -13,6 +13,7 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <platform_test.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -199,10 +200,12 @@ TEST_F(EffectTest, CompiledEffectCacheFollowsTheSwitches)
         parse(L"<FX><EFFECT NAME=\"Cached\"><FILE FILENAME=\"fx\\plain.fx\"></FILE></EFFECT>"
               L"<EFFECT NAME=\"Uncached\" PRE_COMPILE=\"0\"><FILE FILENAME=\"fx\\plain.fx\"></FILE></EFFECT></FX>");
     const auto cacheFile = m_logs.folder() / "FXCache" / "Cached_plain.fxo";
-    // With the start-up setting nothing is written.
+    // With the start-up setting nothing is written, and the text is parsed once, by the creation.
     {
         Effect effect(false);
+        const unsigned parsedBefore = PlatformEffectParseCount();
         ASSERT_TRUE(effect.createFromNode(root.getNode(L"EFFECT", 0)));
+        EXPECT_EQ(PlatformEffectParseCount() - parsedBefore, 1u);
         EXPECT_FALSE(std::filesystem::exists(cacheFile));
     }
     useCompiledEffects = true;
@@ -216,7 +219,9 @@ TEST_F(EffectTest, CompiledEffectCacheFollowsTheSwitches)
         // The next creation reads the cache: a broken source no longer matters.
         TestSupport::writeText(m_logs.folder() / "fx" / "plain.fx", "garbage");
         Effect second(false);
+        const unsigned parsedBefore = PlatformEffectParseCount();
         EXPECT_TRUE(second.createFromNode(root.getNode(L"EFFECT", 0)));
+        EXPECT_EQ(PlatformEffectParseCount() - parsedBefore, 1u);
         second.deleteCompiledFile();
         EXPECT_FALSE(std::filesystem::exists(cacheFile));
         EXPECT_FALSE(second.reload());

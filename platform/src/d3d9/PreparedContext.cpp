@@ -1,0 +1,210 @@
+// The device's context made ahead (see PreparedContext.h).
+#include "d3d9/PreparedContext.h"
+
+#include "d3d9/Formats.h"
+#include "window/WindowInternal.h"
+
+#include <platform_app.h>
+
+#include <GL/glcorearb.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <type_traits>
+
+namespace D3D9Internal {
+
+namespace {
+
+// The few entry points the preparation needs, fetched on its own thread (its own table, so it
+// never races with the device's loader).
+struct GLTable {
+    PFNGLGENTEXTURESPROC genTextures;
+    PFNGLDELETETEXTURESPROC deleteTextures;
+    PFNGLBINDTEXTUREPROC bindTexture;
+    PFNGLTEXIMAGE2DPROC texImage2D;
+    PFNGLTEXPARAMETERIPROC texParameteri;
+    PFNGLTEXPARAMETERIVPROC texParameteriv;
+    PFNGLGENFRAMEBUFFERSPROC genFramebuffers;
+    PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers;
+    PFNGLBINDFRAMEBUFFERPROC bindFramebuffer;
+    PFNGLFRAMEBUFFERTEXTURE2DPROC framebufferTexture2D;
+    PFNGLBLITFRAMEBUFFERPROC blitFramebuffer;
+    PFNGLDRAWBUFFERPROC drawBuffer;
+    PFNGLREADBUFFERPROC readBuffer;
+    PFNGLFINISHPROC finish;
+};
+
+bool loadTable(GLTable& gl)
+{
+    bool complete = true;
+    auto load = [&complete](auto& slot, const char* name) {
+        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(SDL_GL_GetProcAddress(name));
+        complete = complete && slot;
+    };
+    load(gl.genTextures, "glGenTextures");
+    load(gl.deleteTextures, "glDeleteTextures");
+    load(gl.bindTexture, "glBindTexture");
+    load(gl.texImage2D, "glTexImage2D");
+    load(gl.texParameteri, "glTexParameteri");
+    load(gl.texParameteriv, "glTexParameteriv");
+    load(gl.genFramebuffers, "glGenFramebuffers");
+    load(gl.deleteFramebuffers, "glDeleteFramebuffers");
+    load(gl.bindFramebuffer, "glBindFramebuffer");
+    load(gl.framebufferTexture2D, "glFramebufferTexture2D");
+    load(gl.blitFramebuffer, "glBlitFramebuffer");
+    load(gl.drawBuffer, "glDrawBuffer");
+    load(gl.readBuffer, "glReadBuffer");
+    load(gl.finish, "glFinish");
+    return complete;
+}
+
+struct Prepared {
+    std::mutex lock;
+    std::condition_variable finished;
+    std::thread worker;
+    bool working = false;
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+};
+
+// Lives to the end of the process: a thread still preparing when it ends must not meet a
+// destroyed (or, joinable, terminating) holder.
+Prepared& prepared()
+{
+    static Prepared* p = new Prepared;
+    return *p;
+}
+
+// The present's copy of a back buffer as the device makes it (the desktop's format, the window's
+// size) into the window, one texel of it: the driver compiles the same drawing for any size, but
+// for the texture's format and whether its sides are powers of two. Nothing is shown: the
+// window's next picture covers it whole before it is swapped.
+void compilePresent(SDL_Window* window)
+{
+    static GLTable gl{};
+    static std::once_flag loaded;
+    static bool complete = false;
+    std::call_once(loaded, [] { complete = loadTable(gl); });
+    const FormatInfo* info = formatInfo(D3DFMT_X8R8G8B8);
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    if (!complete || !info || width <= 0 || height <= 0)
+        return;
+    GLuint texture = 0, framebuffer = 0;
+    gl.genTextures(1, &texture);
+    gl.bindTexture(GL_TEXTURE_2D, texture);
+    gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    gl.texParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, info->swizzle);
+    gl.texImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(info->internalFormat), width, height, 0, info->glFormat,
+                  info->glType, nullptr);
+    gl.bindTexture(GL_TEXTURE_2D, 0);
+    gl.genFramebuffers(1, &framebuffer);
+    gl.bindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    gl.framebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    gl.readBuffer(GL_COLOR_ATTACHMENT0);
+    gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl.drawBuffer(GL_BACK);
+    {
+        // The window's back buffer is shared with the intro's pictures drawn meanwhile.
+        std::lock_guard<std::mutex> drawing(Win32Internal::windowDrawingLock());
+        // Turned as the device's present turns it: its top row first.
+        gl.blitFramebuffer(0, 0, 1, 1, 0, 1, 1, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl.finish();
+    }
+    // The context goes to the device as a new one would: nothing bound, reading the back buffer.
+    gl.bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl.readBuffer(GL_BACK);
+    gl.deleteFramebuffers(1, &framebuffer);
+    gl.deleteTextures(1, &texture);
+}
+
+} // namespace
+
+void PreparedContext::prepare(SDL_Window* window)
+{
+    if (!window || !(SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL))
+        return;
+    forget();
+    Prepared& ready = prepared();
+    std::lock_guard<std::mutex> guard(ready.lock);
+    ready.window = window;
+    ready.working = true;
+    try {
+        ready.worker = std::thread([window] { prepareOn(window); });
+    } catch (const std::system_error&) {
+        // No thread: the device makes its context as without.
+        ready.working = false;
+        ready.window = nullptr;
+    }
+}
+
+void PreparedContext::prepareOn(SDL_Window* window)
+{
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (context) {
+        compilePresent(window);
+        SDL_GL_MakeCurrent(nullptr, nullptr);
+    }
+    Prepared& ready = prepared();
+    {
+        std::lock_guard<std::mutex> guard(ready.lock);
+        ready.context = context;
+        ready.working = false;
+    }
+    PlatformStartupMark("device context prepared");
+    ready.finished.notify_all();
+}
+
+SDL_GLContext PreparedContext::take(SDL_Window* window)
+{
+    Prepared& ready = prepared();
+    std::unique_lock<std::mutex> guard(ready.lock);
+    if (!window || ready.window != window)
+        return nullptr;
+    ready.finished.wait(guard, [&ready] { return !ready.working; });
+    SDL_GLContext context = ready.context;
+    ready.context = nullptr;
+    ready.window = nullptr;
+    if (context && SDL_GL_MakeCurrent(window, context) != 0) {
+        SDL_GL_DeleteContext(context);
+        return nullptr;
+    }
+    return context;
+}
+
+void PreparedContext::forget()
+{
+    Prepared& ready = prepared();
+    std::thread worker;
+    {
+        std::lock_guard<std::mutex> guard(ready.lock);
+        worker = std::move(ready.worker);
+    }
+    if (worker.joinable())
+        worker.join();
+    std::lock_guard<std::mutex> guard(ready.lock);
+    // Current nowhere: it was let go after the drawing, and no device took it.
+    if (ready.context)
+        SDL_GL_DeleteContext(ready.context);
+    ready.context = nullptr;
+    ready.window = nullptr;
+}
+
+} // namespace D3D9Internal
+
+void PlatformPrepareDeviceContext(HWND window)
+{
+    D3D9Internal::PreparedContext::prepare(Win32Internal::sdlWindowFor(window));
+}
+
+void PlatformForgetPreparedDeviceContext()
+{
+    D3D9Internal::PreparedContext::forget();
+}
