@@ -12,12 +12,19 @@ pixels (which slows the frame: read the processor time without it) and, of them,
 between framebuffers. LEVEL_WAIT: seconds in the level
 before measuring (default 2; the roll-in takes about four seconds of game time). IDLE_CPU_SHOTS=prefix
 saves the screen at both places, IDLE_CPU_LOG=file keeps the game's log, IDLE_CPU_PERF=prefix records
-a perf profile over each measurement instead of sleeping. IDLE_CPU_SCENE=1 loads the README's demo
-scene into the level through the in-game console (the sun at noon, the camera SPIEL at 0 3.5 -7,
-as bench_demo draws it) and measures the level with it as "scene" after the level without it.
-Cores divided by frames per second is the processor time one frame costs.
+a perf profile over each measurement instead of sleeping (IDLE_CPU_PERF_ARGS: perf's event options,
+default "-F 499 -g"; "-e sched:sched_switch -g" shows where threads wait). IDLE_CPU_SCENE=1 loads the
+README's demo scene into the level through the in-game console (the sun at noon, the camera SPIEL at
+0 3.5 -7, as bench_demo draws it) and measures the level with it as "scene" after the level without it.
+Cores divided by frames per second is the processor time one frame costs ("ms a frame").
+IDLE_CPU_DEMO=build/bin/bench_demo runs that benchmark's frame of the game's configuration
+(BM_DemoSceneFrame/0, on the same runtime folder) after the binaries in every round, so the game's
+scene is held against the same scene drawn alone under the same load. After the last round a summary
+gives, per binary and place, the median and min-max of the frame rate and the ms a frame, and with
+IDLE_CPU_DEMO each round's scene frame rate over bench_demo's.
 """
 import importlib.util
+import json
 import os
 import re
 import shutil
@@ -53,7 +60,8 @@ def sample(game, log_path, seconds, place):
     pid = game.process.pid
     cpu0, main0, t0 = cpu_seconds(pid), cpu_seconds(pid, pid), time.monotonic()
     if os.environ.get("IDLE_CPU_PERF"):
-        subprocess.run(["perf", "record", "-q", "-F", "499", "-g", "-p", str(game.process.pid), "-o",
+        events = os.environ.get("IDLE_CPU_PERF_ARGS", "-F 499 -g").split()
+        subprocess.run(["perf", "record", "-q"] + events + ["-p", str(game.process.pid), "-o",
                         "%s.%s" % (os.environ["IDLE_CPU_PERF"], place), "--", "sleep", str(seconds)],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     else:
@@ -163,17 +171,60 @@ def measure(binary, run_source, seconds):
     return found
 
 
+def demo_frame(binary, run):
+    """bench_demo's frame of the game's configuration on the runtime folder `run`."""
+    env = dict(os.environ, ULVO_BENCH_RUNTIME=run)
+    env.pop("ULVO_FRAME_STATS", None)  # its draw count would be left out
+    # Bounded only to fail a hang.
+    done = subprocess.run([binary, "--benchmark_filter=BM_DemoSceneFrame/0/", "--benchmark_format=json"],
+                          capture_output=True, text=True, env=env, timeout=600 * wp.slowness())
+    found = [b for b in json.loads(done.stdout)["benchmarks"] if "fps" in b]
+    if done.returncode != 0 or not found:
+        raise wp.Failure("bench_demo gave no frame: %s" % done.stderr[-500:])
+    return {"fps": found[0]["fps"], "ms": found[0]["process_ms"], "main": found[0]["main_ms"],
+            "cores": found[0]["cores"], "draws": found[0].get("draws", 0.0)}
+
+
+def spread(values):
+    ordered = sorted(values)
+    middle = len(ordered) // 2
+    median = ordered[middle] if len(ordered) % 2 else (ordered[middle - 1] + ordered[middle]) / 2
+    return "%.1f (%.1f-%.1f)" % (median, ordered[0], ordered[-1])
+
+
 def main():
     binaries, run = [os.path.abspath(b) for b in sys.argv[1:2] + sys.argv[3:]], os.path.abspath(sys.argv[2])
     seconds = float(os.environ.get("SAMPLE_SECONDS", "10"))
+    demo = os.environ.get("IDLE_CPU_DEMO")
+    # (binary, place) -> [(fps, ms a frame)], and per binary each round's scene fps over bench_demo's.
+    figures, ratios = {}, {}
     for round_number in range(int(os.environ.get("ROUNDS", "2"))):
+        scene_fps = {}
         for binary in binaries:
             for place, f in measure(binary, run, seconds).items():
                 load = open("/proc/loadavg").read().split()[:3]
-                print("%s round %d %-5s %.2f cores (main thread %.2f)  %.1f fps  %.1f GL calls / %.1f draws (%.1f per draw)  "
-                      "%.2f screens (%.2f copied)  load %s"
-                      % (binary, round_number + 1, place, f["cores"], f["main"], f["fps"], f["calls"], f["draws"],
+                per_frame = 1000.0 * f["cores"] / f["fps"] if f["fps"] > 0 else 0.0
+                figures.setdefault((binary, place), []).append((f["fps"], per_frame))
+                if place == "scene":
+                    scene_fps[binary] = f["fps"]
+                print("%s round %d %-5s %.2f cores (main thread %.2f)  %.1f fps  %.1f ms a frame  %.1f GL calls / %.1f draws "
+                      "(%.1f per draw)  %.2f screens (%.2f copied)  load %s"
+                      % (binary, round_number + 1, place, f["cores"], f["main"], f["fps"], per_frame, f["calls"], f["draws"],
                          f["calls"] / max(1.0, f["draws"]), f["screens"], f["copied"], " ".join(load)), flush=True)
+        if demo:
+            d = demo_frame(os.path.abspath(demo), run)
+            load = open("/proc/loadavg").read().split()[:3]
+            figures.setdefault((demo, "demo"), []).append((d["fps"], d["ms"]))
+            for binary, fps in scene_fps.items():
+                ratios.setdefault(binary, []).append(fps / d["fps"])
+            print("%s round %d demo  %.2f cores (main thread %.1f ms a frame)  %.1f fps  %.1f ms a frame  %.0f draws  load %s"
+                  % (demo, round_number + 1, d["cores"], d["main"], d["fps"], d["ms"], d["draws"], " ".join(load)),
+                  flush=True)
+    print("summary: median (min-max) over the rounds")
+    for (binary, place), values in figures.items():
+        print("%s %-5s %s fps  %s ms a frame" % (binary, place, spread([v[0] for v in values]), spread([v[1] for v in values])))
+    for binary, values in ratios.items():
+        print("%s scene fps / bench_demo fps: %s (x100)" % (binary, spread([100.0 * v for v in values])))
     return 0
 
 

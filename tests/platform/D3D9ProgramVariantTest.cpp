@@ -115,6 +115,47 @@ TEST_F(D3D9ProgramVariantTest, AlphaTestAndSrgbWriteFollowTheirStatesWithoutNewP
     effect->Release();
 }
 
+// Under blending by the source's alpha into an 8-bit target, a test passing every alpha above 0
+// changes no pixel and is left out (no variant of its own); where depth is written it still keeps
+// the transparent pixels out of the depth buffer.
+TEST_F(D3D9ProgramVariantTest, AnAlphaTestAboveZeroIsLeftOutOnlyWhereItChangesNoPixel)
+{
+    ASSERT_TRUE(createDevice(16, 8));
+    m_device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    m_device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    m_device->SetRenderState(D3DRS_ALPHAREF, 0);
+    m_device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    const D3DCOLOR clear = 0xFF0000FF, half = 0x80FF0000, clearOverHalf = 0xBF80007F;
+    EXPECT_TRUE(near(drawAndRead(half), clearOverHalf, 1)) << hex(drawAndRead(half));
+    const size_t withoutTest = programCount();
+    m_device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    EXPECT_EQ(drawAndRead(0x00FF0000), clear) << "a transparent pixel leaves the target";
+    EXPECT_TRUE(near(drawAndRead(half), clearOverHalf, 1)) << hex(drawAndRead(half));
+    EXPECT_EQ(programCount(), withoutTest) << "the test is left out";
+
+    // Depth written: the transparent quad at depth 0.5 must not hide one drawn behind it.
+    m_device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    m_device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    m_device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, clear, 1.0f, 0);
+    drawScreenQuad(0x00FF0000);
+    ScreenVertex behind[4];
+    screenQuad(behind, -0.5f, -0.5f, 15.5f, 7.5f, 0xFF00FF00);
+    for (ScreenVertex& v : behind)
+        v.z = 0.75f;
+    EXPECT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, behind, sizeof(ScreenVertex)), D3D_OK);
+    EXPECT_EQ(readBackBuffer().at(4, 4), 0xFF00FF00u) << "the test kept depth as it was";
+    EXPECT_GT(programCount(), withoutTest);
+
+    // The test back on without depth writes, a reference above 0 is no longer the blend's own.
+    m_device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    m_device->SetRenderState(D3DRS_ALPHAREF, 0x90);
+    EXPECT_EQ(drawAndRead(half), clear) << "alpha 0x80 fails GREATER 0x90";
+}
+
 // Samplers that hold one texture may share a fetch only when their sampler states agree too, and
 // a texture changed on one of them must reach the next draw.
 TEST_F(D3D9ProgramVariantTest, SamplersShareAFetchOnlyForTheSameTextureAndStates)

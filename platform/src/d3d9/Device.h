@@ -213,6 +213,7 @@ private:
     void applyRenderStates();
     void applyTextures();
     void applySampler(int slot);
+    bool alphaTestChangesPixels() const;
     bool applyProgram();
     void uploadUniforms(Program& program);
     bool applyVertexInput(bool instanced);

@@ -661,8 +661,46 @@ void Device::buildSamplerAliases(const std::vector<std::pair<std::string, DWORD>
     }
 }
 
+bool Device::alphaTestChangesPixels() const
+{
+    const DWORD* rs = m_state.renderStates;
+    if (!rs[D3DRS_ALPHATESTENABLE] || rs[D3DRS_ALPHAFUNC] == D3DCMP_ALWAYS)
+        return false;
+    // A test that passes every alpha above 0, under blending by the source's alpha into 8-bit
+    // targets, drops only pixels the blend would leave as they are (an alpha of 0 keeps colour and
+    // alpha); it matters only where depth or stencil would be written. Left out, no variant runs
+    // the test's compare and discard per pixel. Fixed-function colours only: a shader's alpha may
+    // be no number.
+    const DWORD func = rs[D3DRS_ALPHAFUNC];
+    if (m_state.pixelShader || (rs[D3DRS_ALPHAREF] & 0xFF) != 0 || (func != D3DCMP_GREATER && func != D3DCMP_NOTEQUAL))
+        return true;
+    const bool overSource = rs[D3DRS_ALPHABLENDENABLE] && rs[D3DRS_SRCBLEND] == D3DBLEND_SRCALPHA &&
+                            rs[D3DRS_DESTBLEND] == D3DBLEND_INVSRCALPHA && rs[D3DRS_BLENDOP] == D3DBLENDOP_ADD;
+    const bool alphaOverSource =
+        !rs[D3DRS_SEPARATEALPHABLENDENABLE] ||
+        (rs[D3DRS_SRCBLENDALPHA] == D3DBLEND_SRCALPHA && rs[D3DRS_DESTBLENDALPHA] == D3DBLEND_INVSRCALPHA &&
+         rs[D3DRS_BLENDOPALPHA] == D3DBLENDOP_ADD);
+    if (!overSource || !alphaOverSource)
+        return true;
+    if (m_depthStencil && ((rs[D3DRS_ZENABLE] != D3DZB_FALSE && rs[D3DRS_ZWRITEENABLE]) ||
+                           (m_depthStencil->info().stencil && rs[D3DRS_STENCILENABLE])))
+        return true;
+    // Float targets blend an alpha just above 0 into a changed colour; 8-bit ones round it to 0.
+    for (int i = 0; i < kMaxRenderTargets; ++i) {
+        const Surface* target = m_renderTargets[i];
+        if (i > 0 ? target != nullptr
+                  : !target || (target->desc().Format != D3DFMT_A8R8G8B8 && target->desc().Format != D3DFMT_X8R8G8B8))
+            return true;
+    }
+    return false;
+}
+
 bool Device::applyProgram()
 {
+    // Whether the alpha test matters follows states that choose no program otherwise.
+    const bool alphaTest = alphaTestChangesPixels();
+    if (alphaTest != ((m_programKey.pixelVariant & kPixelAlphaTest) != 0))
+        m_dirty |= kDirtyProgram;
     if ((m_dirty & kDirtyProgram) || !m_currentProgram) {
         VertexShader* vs = m_state.vertexShader;
         PixelShader* ps = m_state.pixelShader;
@@ -675,7 +713,7 @@ bool Device::applyProgram()
         if (!ps && !sameProgram)
             buildPixelKey(m_programKey.pixel);
         const DWORD* rs = m_state.renderStates;
-        if (rs[D3DRS_ALPHATESTENABLE] && rs[D3DRS_ALPHAFUNC] != D3DCMP_ALWAYS)
+        if (alphaTest)
             m_programKey.pixelVariant |= kPixelAlphaTest;
         if (rs[D3DRS_SRGBWRITEENABLE])
             m_programKey.pixelVariant |= kPixelSrgbWrite;
