@@ -2,6 +2,7 @@
 #include "d3d9/PreparedContext.h"
 
 #include "d3d9/Formats.h"
+#include "window/SideGL.h"
 #include "window/WindowInternal.h"
 
 #include <platform_app.h>
@@ -12,54 +13,10 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <type_traits>
 
 namespace D3D9Internal {
 
 namespace {
-
-// The few entry points the preparation needs, fetched on its own thread (its own table, so it
-// never races with the device's loader).
-struct GLTable {
-    PFNGLGENTEXTURESPROC genTextures;
-    PFNGLDELETETEXTURESPROC deleteTextures;
-    PFNGLBINDTEXTUREPROC bindTexture;
-    PFNGLTEXIMAGE2DPROC texImage2D;
-    PFNGLTEXPARAMETERIPROC texParameteri;
-    PFNGLTEXPARAMETERIVPROC texParameteriv;
-    PFNGLGENFRAMEBUFFERSPROC genFramebuffers;
-    PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers;
-    PFNGLBINDFRAMEBUFFERPROC bindFramebuffer;
-    PFNGLFRAMEBUFFERTEXTURE2DPROC framebufferTexture2D;
-    PFNGLBLITFRAMEBUFFERPROC blitFramebuffer;
-    PFNGLDRAWBUFFERPROC drawBuffer;
-    PFNGLREADBUFFERPROC readBuffer;
-    PFNGLFINISHPROC finish;
-};
-
-bool loadTable(GLTable& gl)
-{
-    bool complete = true;
-    auto load = [&complete](auto& slot, const char* name) {
-        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(SDL_GL_GetProcAddress(name));
-        complete = complete && slot;
-    };
-    load(gl.genTextures, "glGenTextures");
-    load(gl.deleteTextures, "glDeleteTextures");
-    load(gl.bindTexture, "glBindTexture");
-    load(gl.texImage2D, "glTexImage2D");
-    load(gl.texParameteri, "glTexParameteri");
-    load(gl.texParameteriv, "glTexParameteriv");
-    load(gl.genFramebuffers, "glGenFramebuffers");
-    load(gl.deleteFramebuffers, "glDeleteFramebuffers");
-    load(gl.bindFramebuffer, "glBindFramebuffer");
-    load(gl.framebufferTexture2D, "glFramebufferTexture2D");
-    load(gl.blitFramebuffer, "glBlitFramebuffer");
-    load(gl.drawBuffer, "glDrawBuffer");
-    load(gl.readBuffer, "glReadBuffer");
-    load(gl.finish, "glFinish");
-    return complete;
-}
 
 struct Prepared {
     std::mutex lock;
@@ -84,15 +41,13 @@ Prepared& prepared()
 // window's next picture covers it whole before it is swapped.
 void compilePresent(SDL_Window* window)
 {
-    static GLTable gl{};
-    static std::once_flag loaded;
-    static bool complete = false;
-    std::call_once(loaded, [] { complete = loadTable(gl); });
+    const Win32Internal::SideGL* table = Win32Internal::sideGL();
     const FormatInfo* info = formatInfo(D3DFMT_X8R8G8B8);
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(window, &width, &height);
-    if (!complete || !info || width <= 0 || height <= 0)
+    if (!table || !info || width <= 0 || height <= 0)
         return;
+    const Win32Internal::SideGL& gl = *table;
     GLuint texture = 0, framebuffer = 0;
     gl.genTextures(1, &texture);
     gl.bindTexture(GL_TEXTURE_2D, texture);

@@ -3,6 +3,7 @@
 #include "dshow/MediaSource.h"
 #include "window/WindowInternal.h"
 #include "common/Diagnostics.h"
+#include "window/SideGL.h"
 
 #include <platform_app.h>
 #include <platform_test.h>
@@ -20,62 +21,8 @@ namespace DShowInternal {
 
 namespace {
 
-// The few entry points the presenter needs, fetched on the streaming thread (its own table,
-// so it never races with the Direct3D layer's loader).
-struct GLTable {
-    PFNGLGETERRORPROC getError;
-    PFNGLGENTEXTURESPROC genTextures;
-    PFNGLDELETETEXTURESPROC deleteTextures;
-    PFNGLBINDTEXTUREPROC bindTexture;
-    PFNGLTEXIMAGE2DPROC texImage2D;
-    PFNGLTEXSUBIMAGE2DPROC texSubImage2D;
-    PFNGLTEXPARAMETERIPROC texParameteri;
-    PFNGLPIXELSTOREIPROC pixelStorei;
-    PFNGLGENFRAMEBUFFERSPROC genFramebuffers;
-    PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers;
-    PFNGLBINDFRAMEBUFFERPROC bindFramebuffer;
-    PFNGLFRAMEBUFFERTEXTURE2DPROC framebufferTexture2D;
-    PFNGLBLITFRAMEBUFFERPROC blitFramebuffer;
-    PFNGLDRAWBUFFERPROC drawBuffer;
-    PFNGLREADBUFFERPROC readBuffer;
-    PFNGLVIEWPORTPROC viewport;
-    PFNGLDISABLEPROC disable;
-    PFNGLCLEARCOLORPROC clearColor;
-    PFNGLCLEARPROC clear;
-    PFNGLREADPIXELSPROC readPixels;
-};
-
-bool loadTable(GLTable& gl)
-{
-    bool complete = true;
-    auto load = [&complete](auto& slot, const char* name) {
-        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(SDL_GL_GetProcAddress(name));
-        complete = complete && slot;
-    };
-    load(gl.getError, "glGetError");
-    load(gl.genTextures, "glGenTextures");
-    load(gl.deleteTextures, "glDeleteTextures");
-    load(gl.bindTexture, "glBindTexture");
-    load(gl.texImage2D, "glTexImage2D");
-    load(gl.texSubImage2D, "glTexSubImage2D");
-    load(gl.texParameteri, "glTexParameteri");
-    load(gl.pixelStorei, "glPixelStorei");
-    load(gl.genFramebuffers, "glGenFramebuffers");
-    load(gl.deleteFramebuffers, "glDeleteFramebuffers");
-    load(gl.bindFramebuffer, "glBindFramebuffer");
-    load(gl.framebufferTexture2D, "glFramebufferTexture2D");
-    load(gl.blitFramebuffer, "glBlitFramebuffer");
-    load(gl.drawBuffer, "glDrawBuffer");
-    load(gl.readBuffer, "glReadBuffer");
-    load(gl.viewport, "glViewport");
-    load(gl.disable, "glDisable");
-    load(gl.clearColor, "glClearColor");
-    load(gl.clear, "glClear");
-    load(gl.readPixels, "glReadPixels");
-    return complete;
-}
-
-GLTable g_gl{};
+// The GL entry points the streaming thread draws with (see SideGL.h).
+Win32Internal::SideGL g_gl{};
 
 // What the test hooks see: the window contents of the latest presented picture.
 struct Capture {
@@ -156,7 +103,12 @@ bool VideoPresenter::ensureContextFor(SDL_Window* window)
     m_window = window;
     static std::once_flag loaded;
     static bool complete = false;
-    std::call_once(loaded, [] { complete = loadTable(g_gl); });
+    std::call_once(loaded, [] {
+        if (const Win32Internal::SideGL* table = Win32Internal::sideGL()) {
+            g_gl = *table;
+            complete = true;
+        }
+    });
     if (!complete) {
         Diagnostics::error("DirectShow", "the OpenGL driver lacks a function the video needs");
         release();
