@@ -3,6 +3,7 @@
 
 #include "d3d9/Direct3D9.h"
 #include "d3d9/PreparedContext.h"
+#include "window/ContextAhead.h"
 #include "window/WindowInternal.h"
 #include "common/Diagnostics.h"
 
@@ -210,13 +211,8 @@ HRESULT Device::initialize(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWOR
 
     // A context made ahead for the window has the present's drawing compiled.
     m_context = PreparedContext::take(m_sdlWindow);
-    if (!m_context) {
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
-        m_context = SDL_GL_CreateContext(m_sdlWindow);
-    }
+    if (!m_context)
+        m_context = Win32Internal::createCoreContext(m_sdlWindow);
     if (!m_context) {
         Diagnostics::error("Direct3D", "no OpenGL 3.3 core context: %s", SDL_GetError());
         return D3DERR_NOTAVAILABLE;

@@ -2,6 +2,7 @@
 #include "d3d9/PreparedContext.h"
 
 #include "d3d9/Formats.h"
+#include "window/ContextAhead.h"
 #include "window/SideGL.h"
 #include "window/WindowInternal.h"
 
@@ -9,29 +10,19 @@
 
 #include <GL/glcorearb.h>
 
-#include <condition_variable>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace D3D9Internal {
 
 namespace {
 
-struct Prepared {
-    std::mutex lock;
-    std::condition_variable finished;
-    std::thread worker;
-    bool working = false;
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-};
+struct NothingElse {};
 
 // Lives to the end of the process: a thread still preparing when it ends must not meet a
 // destroyed (or, joinable, terminating) holder.
-Prepared& prepared()
+Win32Internal::ContextAhead<NothingElse>& prepared()
 {
-    static Prepared* p = new Prepared;
+    static auto* p = new Win32Internal::ContextAhead<NothingElse>;
     return *p;
 }
 
@@ -76,80 +67,35 @@ void compilePresent(SDL_Window* window)
     gl.deleteTextures(1, &texture);
 }
 
-} // namespace
-
-void PreparedContext::prepare(SDL_Window* window)
+// The context with the present's drawing compiled, on the preparing thread.
+SDL_GLContext makeContext(SDL_Window* window, NothingElse&)
 {
-    if (!window || !(SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL))
-        return;
-    forget();
-    Prepared& ready = prepared();
-    std::lock_guard<std::mutex> guard(ready.lock);
-    ready.window = window;
-    ready.working = true;
-    try {
-        ready.worker = std::thread([window] { prepareOn(window); });
-    } catch (const std::system_error&) {
-        // No thread: the device makes its context as without.
-        ready.working = false;
-        ready.window = nullptr;
-    }
-}
-
-void PreparedContext::prepareOn(SDL_Window* window)
-{
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
-    SDL_GLContext context = SDL_GL_CreateContext(window);
+    SDL_GLContext context = Win32Internal::createCoreContext(window);
     if (context) {
         compilePresent(window);
         SDL_GL_MakeCurrent(nullptr, nullptr);
     }
-    Prepared& ready = prepared();
-    {
-        std::lock_guard<std::mutex> guard(ready.lock);
-        ready.context = context;
-        ready.working = false;
-    }
     PlatformStartupMark("device context prepared");
-    ready.finished.notify_all();
+    return context;
+}
+
+} // namespace
+
+void PreparedContext::prepare(SDL_Window* window)
+{
+    if (window && (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL))
+        prepared().start(window, makeContext);
 }
 
 SDL_GLContext PreparedContext::take(SDL_Window* window)
 {
-    Prepared& ready = prepared();
-    std::unique_lock<std::mutex> guard(ready.lock);
-    if (!window || ready.window != window)
-        return nullptr;
-    ready.finished.wait(guard, [&ready] { return !ready.working; });
-    SDL_GLContext context = ready.context;
-    ready.context = nullptr;
-    ready.window = nullptr;
-    if (context && SDL_GL_MakeCurrent(window, context) != 0) {
-        SDL_GL_DeleteContext(context);
-        return nullptr;
-    }
-    return context;
+    NothingElse none;
+    return prepared().take(window, none);
 }
 
 void PreparedContext::forget()
 {
-    Prepared& ready = prepared();
-    std::thread worker;
-    {
-        std::lock_guard<std::mutex> guard(ready.lock);
-        worker = std::move(ready.worker);
-    }
-    if (worker.joinable())
-        worker.join();
-    std::lock_guard<std::mutex> guard(ready.lock);
-    // Current nowhere: it was let go after the drawing, and no device took it.
-    if (ready.context)
-        SDL_GL_DeleteContext(ready.context);
-    ready.context = nullptr;
-    ready.window = nullptr;
+    prepared().forget();
 }
 
 } // namespace D3D9Internal

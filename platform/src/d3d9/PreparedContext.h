@@ -16,9 +16,6 @@ public:
     static SDL_GLContext take(SDL_Window* window);
     // Waits for the thread and deletes a context nobody took.
     static void forget();
-
-private:
-    static void prepareOn(SDL_Window* window);
 };
 
 } // namespace D3D9Internal

@@ -3,6 +3,7 @@
 #include "dshow/MediaSource.h"
 #include "window/WindowInternal.h"
 #include "common/Diagnostics.h"
+#include "window/ContextAhead.h"
 #include "window/SideGL.h"
 
 #include <platform_app.h>
@@ -12,9 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 namespace DShowInternal {
@@ -43,25 +42,11 @@ Capture& captureState()
 // A context made for a window on a thread of its own while the clip opens, with the drawing of a
 // picture compiled (the driver compiles it at the first draw: tens of milliseconds of the first
 // picture's wait). The first presenter to draw into that window waits for it if need be and
-// takes it over.
-struct Prepared {
-    std::mutex lock;
-    std::condition_variable finished;
-    std::thread worker;
-    bool working = false;
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-    unsigned texture = 0;
-    unsigned framebuffer = 0;
-    int textureWidth = 0;
-    int textureHeight = 0;
-};
-
-// Lives to the end of the process: a thread still readying when it ends must not meet a
-// destroyed (or, joinable, terminating) holder.
-Prepared& prepared()
+// takes it over. Lives to the end of the process: a thread still readying when it ends must not
+// meet a destroyed (or, joinable, terminating) holder.
+Win32Internal::ContextAhead<VideoPresenter::Prepared>& prepared()
 {
-    static Prepared* p = new Prepared;
+    static auto* p = new Win32Internal::ContextAhead<VideoPresenter::Prepared>;
     return *p;
 }
 
@@ -87,12 +72,8 @@ bool VideoPresenter::ensureContextFor(SDL_Window* window)
 {
     if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL))
         return false;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
     PlatformStartupMark("video context");
-    m_context = SDL_GL_CreateContext(window);
+    m_context = Win32Internal::createCoreContext(window);
     PlatformStartupMark("video context made");
     if (!m_context) {
         if (!m_failureLogged)
@@ -123,50 +104,26 @@ bool VideoPresenter::ensureContextFor(SDL_Window* window)
 
 bool VideoPresenter::adoptPrepared(SDL_Window* window)
 {
-    Prepared& ready = prepared();
-    std::unique_lock<std::mutex> guard(ready.lock);
-    if (ready.window != window)
+    Prepared made;
+    SDL_GLContext context = prepared().take(window, made);
+    if (!context)
         return false;
-    ready.finished.wait(guard, [&ready] { return !ready.working; });
-    if (!ready.context || ready.window != window)
-        return false;
-    if (SDL_GL_MakeCurrent(window, ready.context) != 0) {
-        SDL_GL_DeleteContext(ready.context);
-        ready.context = nullptr;
-        ready.window = nullptr;
-        return false;
-    }
-    m_context = ready.context;
+    m_context = context;
     m_window = window;
-    m_texture = ready.texture;
-    m_framebuffer = ready.framebuffer;
-    m_textureWidth = ready.textureWidth;
-    m_textureHeight = ready.textureHeight;
-    ready.context = nullptr;
-    ready.window = nullptr;
+    m_texture = made.texture;
+    m_framebuffer = made.framebuffer;
+    m_textureWidth = made.textureWidth;
+    m_textureHeight = made.textureHeight;
     return true;
 }
 
 void VideoPresenter::prepare(HWND window)
 {
-    SDL_Window* sdl = Win32Internal::sdlWindowFor(window);
-    if (!sdl)
-        return;
-    forgetPrepared();
-    Prepared& ready = prepared();
-    std::lock_guard<std::mutex> guard(ready.lock);
-    ready.window = sdl;
-    ready.working = true;
-    try {
-        ready.worker = std::thread([sdl] { prepareOn(sdl); });
-    } catch (const std::system_error&) {
-        // No thread: the first picture makes its context as without.
-        ready.working = false;
-        ready.window = nullptr;
-    }
+    if (SDL_Window* sdl = Win32Internal::sdlWindowFor(window))
+        prepared().start(sdl, makePrepared);
 }
 
-void VideoPresenter::prepareOn(SDL_Window* sdl)
+SDL_GLContext VideoPresenter::makePrepared(SDL_Window* sdl, Prepared& made)
 {
     VideoPresenter presenter;
     if (presenter.ensureContextFor(sdl)) {
@@ -177,38 +134,18 @@ void VideoPresenter::prepareOn(SDL_Window* sdl)
         presenter.draw(sdl, RECT{0, 0, 12, 12}, pixels, 3, 3, false);
         SDL_GL_MakeCurrent(nullptr, nullptr);
     }
-    Prepared& ready = prepared();
-    {
-        std::lock_guard<std::mutex> guard(ready.lock);
-        ready.context = presenter.m_context;
-        ready.texture = presenter.m_texture;
-        ready.framebuffer = presenter.m_framebuffer;
-        ready.textureWidth = presenter.m_textureWidth;
-        ready.textureHeight = presenter.m_textureHeight;
-        ready.working = false;
-    }
+    made = Prepared{presenter.m_texture, presenter.m_framebuffer, presenter.m_textureWidth, presenter.m_textureHeight};
     PlatformStartupMark("video pictures prepared");
-    ready.finished.notify_all();
+    // The context is the holder's now.
+    SDL_GLContext context = presenter.m_context;
     presenter.m_context = nullptr;
     presenter.m_window = nullptr;
+    return context;
 }
 
 void VideoPresenter::forgetPrepared()
 {
-    Prepared& ready = prepared();
-    std::thread worker;
-    {
-        std::lock_guard<std::mutex> guard(ready.lock);
-        worker = std::move(ready.worker);
-    }
-    if (worker.joinable())
-        worker.join();
-    std::lock_guard<std::mutex> guard(ready.lock);
-    // Current nowhere: it was let go after the drawing, and no presenter took it.
-    if (ready.context)
-        SDL_GL_DeleteContext(ready.context);
-    ready.context = nullptr;
-    ready.window = nullptr;
+    prepared().forget();
 }
 
 void VideoPresenter::freeWindowSurface(HWND window)

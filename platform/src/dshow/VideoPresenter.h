@@ -33,8 +33,16 @@ public:
     static void prepare(HWND window);
     static void forgetPrepared();
 
+    // What a context made ahead holds besides: the picture's texture and its framebuffer.
+    struct Prepared {
+        unsigned texture = 0;
+        unsigned framebuffer = 0;
+        int textureWidth = 0;
+        int textureHeight = 0;
+    };
+
 private:
-    static void prepareOn(SDL_Window* window);
+    static SDL_GLContext makePrepared(SDL_Window* window, Prepared& made);
     // The context for the window: the one held, the one prepared for it, or a new one.
     bool ensureContext(SDL_Window* window);
     // A new context for the window, current on this thread.
