@@ -13,8 +13,7 @@
 
 namespace Win32Internal {
 
-template <class Extra>
-class ContextAhead {
+template <class Extra> class ContextAhead {
 public:
     // Makes the context (null: none) and fills `extra`; runs on the new thread, and leaves the
     // context current nowhere.
