@@ -645,6 +645,13 @@ def keep_new_mode(game, what):
     raise Failure("Behalten did not keep %s in %d tries" % (what, attempts))
 
 
+def settled_menu(game, menu):
+    """The main menu's six buttons once its fade-in has ended: found while it fades in, a button's
+    darker edges may still fall short of the face's colour and shift the box found."""
+    found = buttons(game.settle())
+    return found if len(found) == 6 else menu
+
+
 def full_screen_and_back(game, menu_full):
     """Without a window manager: back to full screen, where the window covers the screen and the
     menu stands where it stood at the start (not cropped or shifted), then windowed again, which
@@ -652,6 +659,7 @@ def full_screen_and_back(game, menu_full):
     windowed = window_geometry(game)[1]
     h, w, _ = game.screen.grab().shape
     menu, area = switch_full_screen(game, "full screen")
+    menu = settled_menu(game, menu)
     game.screen.grab("full_screen_again")
     if area != (0, 0, w, h):
         raise Failure("back in full screen the window covers %s, not the screen %s" % (area, (0, 0, w, h)))
@@ -659,6 +667,7 @@ def full_screen_and_back(game, menu_full):
         raise Failure("back in full screen the menu is drawn at %s, at the start at %s" % (menu, menu_full))
     check_pointer(game, area)
     menu, area = switch_full_screen(game, "windowed")
+    menu = settled_menu(game, menu)
     game.screen.grab("windowed_again")
     if area != windowed:
         raise Failure("windowed again the window is %s, the first time %s" % (area, windowed))
