@@ -1,8 +1,9 @@
 // Textured, blended 16x16 quads drawn through DrawIndexedPrimitive from a dynamic vertex buffer
 // (NOOVERWRITE appends, DISCARD when full) into a 256x256 render target, offscreen. Each
 // iteration ends with a read-back, so the figure includes the rasterising, not just queuing.
+#include "RawDevice.h"
+
 #include <d3d9.h>
-#include <windows.h>
 
 #include <benchmark/benchmark.h>
 
@@ -24,48 +25,21 @@ constexpr UINT kTarget = 256;
 constexpr UINT kQuadsPerIteration = 4096;
 constexpr UINT kBufferQuads = 4096;
 
-LRESULT CALLBACK benchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 struct Scene {
-    HWND window = nullptr;
-    IDirect3D9* d3d = nullptr;
+    BenchSupport::RawDevice raw;
     IDirect3DDevice9* device = nullptr;
     IDirect3DTexture9* sprite = nullptr;
     IDirect3DTexture9* target = nullptr;
     IDirect3DSurface9* targetSurface = nullptr;
-    IDirect3DSurface9* probe = nullptr;
-    IDirect3DSurface9* probeMemory = nullptr;
     IDirect3DVertexBuffer9* vertices = nullptr;
     IDirect3DIndexBuffer9* indices = nullptr;
     std::vector<Vertex> quads;
 
     bool create()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = benchWindowProc;
-        wc.lpszClassName = L"UlvoBenchD3D9";
-        RegisterClassExW(&wc);
-        window = CreateWindowExW(0, L"UlvoBenchD3D9", L"bench", WS_POPUP, 0, 0, kTarget, kTarget, nullptr, nullptr,
-                                 nullptr, nullptr);
-        d3d = window ? Direct3DCreate9(D3D_SDK_VERSION) : nullptr;
-        if (!d3d)
+        if (!raw.create(L"UlvoBenchD3D9", kTarget, kTarget))
             return false;
-        D3DPRESENT_PARAMETERS params{};
-        params.BackBufferWidth = kTarget;
-        params.BackBufferHeight = kTarget;
-        params.BackBufferFormat = D3DFMT_X8R8G8B8;
-        params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        params.hDeviceWindow = window;
-        params.Windowed = TRUE;
-        params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                     &params, &device)))
-            return false;
+        device = raw.device;
         if (FAILED(device->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &sprite, nullptr)))
             return false;
         D3DLOCKED_RECT locked{};
@@ -79,8 +53,6 @@ struct Scene {
                                          &target, nullptr)))
             return false;
         target->GetSurfaceLevel(0, &targetSurface);
-        device->CreateRenderTarget(1, 1, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &probe, nullptr);
-        device->CreateOffscreenPlainSurface(1, 1, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &probeMemory, nullptr);
         if (FAILED(device->CreateVertexBuffer(kBufferQuads * 4 * sizeof(Vertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
                                               kFvf, D3DPOOL_DEFAULT, &vertices, nullptr)))
             return false;
@@ -128,20 +100,13 @@ struct Scene {
 
     ~Scene()
     {
-        for (IUnknown* object : std::initializer_list<IUnknown*>{indices, vertices, probeMemory, probe, targetSurface,
-                                                                 target, sprite, device, d3d})
+        for (IUnknown* object : std::initializer_list<IUnknown*>{indices, vertices, targetSurface, target, sprite})
             if (object)
                 object->Release();
-        if (window)
-            DestroyWindow(window);
     }
 
     // Waits for the drawing to finish by reading one pixel of it back.
-    void finish()
-    {
-        device->StretchRect(targetSurface, nullptr, probe, nullptr, D3DTEXF_POINT);
-        device->GetRenderTargetData(probe, probeMemory);
-    }
+    void finish() { raw.finish(targetSurface); }
 };
 
 void BM_TexturedQuadsDynamicBuffer(benchmark::State& state)

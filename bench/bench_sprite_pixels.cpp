@@ -6,9 +6,10 @@
 // is waited for by reading one pixel back; process_ms is the processor time of all threads.
 // SPRITE_PIXELS_FRAME=<prefix> writes each case's target (raw B, G, R, A rows) to
 // <prefix>-<levels>-<scale>-<change>.raw, so that the cases' pixels can be compared.
+#include "RawDevice.h"
+
 #include <d3d9.h>
 #include <d3dx9core.h>
-#include <windows.h>
 
 #include <benchmark/benchmark.h>
 
@@ -31,49 +32,22 @@ double seconds(clockid_t clock)
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-LRESULT CALLBACK benchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 // What is changed after the sprite's Begin.
 enum Change { kNone, kMipNone, kNoAlphaTest, kTextureOnly };
 
 struct Scene {
-    HWND window = nullptr;
-    IDirect3D9* d3d = nullptr;
+    BenchSupport::RawDevice raw;
     IDirect3DDevice9* device = nullptr;
     IDirect3DTexture9* pictures[2] = {}; // one level, full chain
     IDirect3DTexture9* target = nullptr;
     IDirect3DSurface9* targetSurface = nullptr;
-    IDirect3DSurface9* probe = nullptr;
-    IDirect3DSurface9* probeMemory = nullptr;
     ID3DXSprite* sprite = nullptr;
 
     bool create()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = benchWindowProc;
-        wc.lpszClassName = L"UlvoBenchSpritePixels";
-        RegisterClassExW(&wc);
-        window = CreateWindowExW(0, L"UlvoBenchSpritePixels", L"bench", WS_POPUP, 0, 0, kWidth, kHeight, nullptr,
-                                 nullptr, nullptr, nullptr);
-        d3d = window ? Direct3DCreate9(D3D_SDK_VERSION) : nullptr;
-        if (!d3d)
+        if (!raw.create(L"UlvoBenchSpritePixels", kWidth, kHeight))
             return false;
-        D3DPRESENT_PARAMETERS params{};
-        params.BackBufferWidth = kWidth;
-        params.BackBufferHeight = kHeight;
-        params.BackBufferFormat = D3DFMT_X8R8G8B8;
-        params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        params.hDeviceWindow = window;
-        params.Windowed = TRUE;
-        params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                     &params, &device)))
-            return false;
+        device = raw.device;
         for (int p = 0; p < 2; ++p) {
             if (FAILED(device->CreateTexture(kWidth, kHeight, p == 0 ? 1 : 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
                                              &pictures[p], nullptr)))
@@ -95,21 +69,17 @@ struct Scene {
                                          &target, nullptr)))
             return false;
         target->GetSurfaceLevel(0, &targetSurface);
-        device->CreateRenderTarget(1, 1, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &probe, nullptr);
-        device->CreateOffscreenPlainSurface(1, 1, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &probeMemory, nullptr);
         device->SetRenderTarget(0, targetSurface);
         device->SetRenderState(D3DRS_ZENABLE, FALSE);
-        return SUCCEEDED(D3DXCreateSprite(device, &sprite)) && probe && probeMemory;
+        return SUCCEEDED(D3DXCreateSprite(device, &sprite));
     }
 
     ~Scene()
     {
-        for (IUnknown* object : std::initializer_list<IUnknown*>{sprite, probeMemory, probe, targetSurface, target,
-                                                                 pictures[0], pictures[1], device, d3d})
+        for (IUnknown* object :
+             std::initializer_list<IUnknown*>{sprite, targetSurface, target, pictures[0], pictures[1]})
             if (object)
                 object->Release();
-        if (window)
-            DestroyWindow(window);
     }
 
     bool writeTarget(const char* path)
@@ -156,8 +126,7 @@ struct Scene {
             sprite->Draw(picture, nullptr, nullptr, &at, 0xFFFFFFFF);
         sprite->End();
         device->EndScene();
-        device->StretchRect(targetSurface, nullptr, probe, nullptr, D3DTEXF_POINT);
-        device->GetRenderTargetData(probe, probeMemory);
+        raw.finish(targetSurface);
     }
 };
 
