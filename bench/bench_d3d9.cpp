@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -27,7 +26,7 @@ constexpr UINT kBufferQuads = 4096;
 
 struct Scene {
     BenchSupport::RawDevice raw;
-    IDirect3DDevice9* device = nullptr;
+    IDirect3DDevice9*& device = raw.device;
     IDirect3DTexture9* sprite = nullptr;
     IDirect3DTexture9* target = nullptr;
     IDirect3DSurface9* targetSurface = nullptr;
@@ -39,7 +38,6 @@ struct Scene {
     {
         if (!raw.create(L"UlvoBenchD3D9", kTarget, kTarget))
             return false;
-        device = raw.device;
         if (FAILED(device->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &sprite, nullptr)))
             return false;
         D3DLOCKED_RECT locked{};

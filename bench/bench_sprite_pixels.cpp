@@ -37,7 +37,7 @@ enum Change { kNone, kMipNone, kNoAlphaTest, kTextureOnly };
 
 struct Scene {
     BenchSupport::RawDevice raw;
-    IDirect3DDevice9* device = nullptr;
+    IDirect3DDevice9*& device = raw.device;
     IDirect3DTexture9* pictures[2] = {}; // one level, full chain
     IDirect3DTexture9* target = nullptr;
     IDirect3DSurface9* targetSurface = nullptr;
@@ -47,7 +47,6 @@ struct Scene {
     {
         if (!raw.create(L"UlvoBenchSpritePixels", kWidth, kHeight))
             return false;
-        device = raw.device;
         for (int p = 0; p < 2; ++p) {
             if (FAILED(device->CreateTexture(kWidth, kHeight, p == 0 ? 1 : 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
                                              &pictures[p], nullptr)))
