@@ -3,6 +3,7 @@
 // the given size on whatever SDL video driver is set, presenting without waiting for the display.
 #include <d3d9.h>
 
+#include "PixelProbe.h"
 #include "devices/d3d/D3DInitParams.h"
 #include "devices/d3d/D3DInterface.h"
 #include "engine/UlvoEngine.h"
@@ -53,21 +54,19 @@ inline std::filesystem::path effectFolder(const std::filesystem::path& source, c
 struct OffscreenTarget {
     IDirect3DSurface9* target = nullptr;
     IDirect3DSurface9* depth = nullptr;
-    IDirect3DSurface9* probe = nullptr;
-    IDirect3DSurface9* probeMemory = nullptr;
+    PixelProbe probe;
 
     bool create(IDirect3DDevice9* device, UINT width, UINT height)
     {
         device->CreateRenderTarget(width, height, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr);
         device->CreateDepthStencilSurface(width, height, D3DFMT_D24X8, D3DMULTISAMPLE_NONE, 0, FALSE, &depth, nullptr);
-        device->CreateRenderTarget(1, 1, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &probe, nullptr);
-        device->CreateOffscreenPlainSurface(1, 1, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &probeMemory, nullptr);
-        return target && depth && probe && probeMemory;
+        return probe.create(device) && target && depth;
     }
 
     void release()
     {
-        for (IDirect3DSurface9** surface : {&probeMemory, &probe, &depth, &target})
+        probe.release();
+        for (IDirect3DSurface9** surface : {&depth, &target})
             if (*surface) {
                 (*surface)->Release();
                 *surface = nullptr;
@@ -90,9 +89,7 @@ struct OffscreenTarget {
         for (IDirect3DSurface9* surface : {previous, previousDepth})
             if (surface)
                 surface->Release();
-        const RECT centre{0, 0, 1, 1};
-        device->StretchRect(target, &centre, probe, nullptr, D3DTEXF_POINT);
-        device->GetRenderTargetData(probe, probeMemory);
+        probe.wait(device, target);
     }
 };
 

@@ -6,6 +6,8 @@
 #include <d3d9.h>
 #include <windows.h>
 
+#include "PixelProbe.h"
+
 #include <cstdlib>
 #include <initializer_list>
 
@@ -15,8 +17,7 @@ struct RawDevice {
     HWND window = nullptr;
     IDirect3D9* d3d = nullptr;
     IDirect3DDevice9* device = nullptr;
-    IDirect3DSurface9* probe = nullptr;
-    IDirect3DSurface9* probeMemory = nullptr;
+    PixelProbe probe;
 
     RawDevice() = default;
     RawDevice(const RawDevice&) = delete;
@@ -47,23 +48,16 @@ struct RawDevice {
         if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
                                      &params, &device)))
             return false;
-        device->CreateRenderTarget(1, 1, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &probe, nullptr);
-        device->CreateOffscreenPlainSurface(1, 1, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &probeMemory, nullptr);
-        return probe && probeMemory;
+        return probe.create(device);
     }
 
-    // Waits for the drawing into `target` to finish by reading one pixel of it back.
-    void finish(IDirect3DSurface9* target)
-    {
-        device->StretchRect(target, nullptr, probe, nullptr, D3DTEXF_POINT);
-        device->GetRenderTargetData(probe, probeMemory);
-    }
+    void finish(IDirect3DSurface9* target) { probe.wait(device, target); }
 
     // The caller releases what it made on the device first.
     ~RawDevice()
     {
-        for (IUnknown* object : {static_cast<IUnknown*>(probeMemory), static_cast<IUnknown*>(probe),
-                                 static_cast<IUnknown*>(device), static_cast<IUnknown*>(d3d)})
+        probe.release();
+        for (IUnknown* object : {static_cast<IUnknown*>(device), static_cast<IUnknown*>(d3d)})
             if (object)
                 object->Release();
         if (window)

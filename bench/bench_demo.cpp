@@ -54,8 +54,7 @@ struct DemoScene {
     std::unique_ptr<Ulvo::RenderManager> manager;
     Ulvo::LookAtCamera camera{L"SPIEL"};
     IDirect3DSurface9* backBuffer = nullptr;
-    IDirect3DSurface9* probe = nullptr;
-    IDirect3DSurface9* probeMemory = nullptr;
+    BenchSupport::PixelProbe probe;
     std::filesystem::path previous;
 
     bool create(bool demoPasses)
@@ -105,9 +104,7 @@ struct DemoScene {
         camera.setAspect(static_cast<float>(kWidth) / static_cast<float>(kHeight));
         camera.setEyePosition(D3DXVECTOR3(0, 3.5f, -7));
         device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer);
-        device->CreateRenderTarget(1, 1, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &probe, nullptr);
-        device->CreateOffscreenPlainSurface(1, 1, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &probeMemory, nullptr);
-        return backBuffer && probe && probeMemory;
+        return probe.create(device, D3DFMT_X8R8G8B8) && backBuffer;
     }
 
     void frame()
@@ -116,13 +113,11 @@ struct DemoScene {
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0);
         manager->render(&camera);
         // Waits for the rasteriser: one pixel of the finished frame comes back.
-        const RECT pixel{0, 0, 1, 1};
-        device->StretchRect(backBuffer, &pixel, probe, nullptr, D3DTEXF_NONE);
-        device->GetRenderTargetData(probe, probeMemory);
+        probe.wait(device, backBuffer);
         D3DLOCKED_RECT locked{};
-        if (SUCCEEDED(probeMemory->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+        if (SUCCEEDED(probe.memory->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
             benchmark::DoNotOptimize(*static_cast<const DWORD*>(locked.pBits));
-            probeMemory->UnlockRect();
+            probe.memory->UnlockRect();
         }
         device->Present(nullptr, nullptr, nullptr, nullptr);
     }
@@ -161,9 +156,9 @@ struct DemoScene {
         manager.reset();
         if (Ulvo::ObjektManager* objects = Ulvo::UlvoEngine::getInstance()->getObjektManager())
             objects->clear();
-        for (IDirect3DSurface9* surface : {probeMemory, probe, backBuffer})
-            if (surface)
-                surface->Release();
+        probe.release();
+        if (backBuffer)
+            backBuffer->Release();
         std::error_code ignored;
         if (!previous.empty())
             std::filesystem::current_path(previous, ignored);

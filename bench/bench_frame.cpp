@@ -50,8 +50,7 @@ struct FrameScene {
     Ulvo::LookAtCamera camera{L"Bench"};
     std::vector<RenderTesting::BoxObjekt*> boxes;
     IDirect3DSurface9* backBuffer = nullptr;
-    IDirect3DSurface9* probe = nullptr;
-    IDirect3DSurface9* probeMemory = nullptr;
+    BenchSupport::PixelProbe probe;
     std::filesystem::path folder;
 
     bool create()
@@ -102,9 +101,7 @@ struct FrameScene {
         camera.setLookAt(D3DXVECTOR3(0, 0, 0));
         device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer);
         device->SetRenderTarget(0, backBuffer);
-        device->CreateRenderTarget(1, 1, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &probe, nullptr);
-        device->CreateOffscreenPlainSurface(1, 1, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &probeMemory, nullptr);
-        return backBuffer && probe && probeMemory;
+        return probe.create(device, D3DFMT_X8R8G8B8) && backBuffer;
     }
 
     // Greyscale and soft focus instead of the configured two.
@@ -123,9 +120,9 @@ struct FrameScene {
             graph.removeObject(box, true);
             box->Release();
         }
-        for (IDirect3DSurface9* surface : {probeMemory, probe, backBuffer})
-            if (surface)
-                surface->Release();
+        probe.release();
+        if (backBuffer)
+            backBuffer->Release();
         std::error_code ignored;
         std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
         if (!folder.empty())
@@ -157,8 +154,7 @@ struct FrameScene {
     void frame()
     {
         manager->render(&camera);
-        device->StretchRect(backBuffer, nullptr, probe, nullptr, D3DTEXF_POINT);
-        device->GetRenderTargetData(probe, probeMemory);
+        probe.wait(device, backBuffer);
     }
 };
 
