@@ -313,6 +313,12 @@ uint32_t DeferredLight::getCurrentShadowMapSize() const
     return m_shadowMapSize[getQualityLevel()];
 }
 
+bool DeferredLight::hasCurrentShadowMap() const
+{
+    const unsigned level = getQualityLevel();
+    return m_shadowType[level] != SHADOW_NONE && m_shadowMapSize[level] != 0;
+}
+
 bool DeferredLight::needsShadowUpdate() const
 {
     if (m_dirty)

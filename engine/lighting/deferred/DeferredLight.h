@@ -77,6 +77,9 @@ public:
     // attach point moved or turned since the last store.
     DeferredShadowType getCurrentShadowType();
     uint32_t getCurrentShadowMapSize() const;
+    // Whether the current level casts a shadow: a shadow type and a map to draw it into. A level
+    // without either is lit like a light without shadows.
+    bool hasCurrentShadowMap() const;
     DeferredShadowType getShadowType(unsigned level) const { return m_shadowType[level & 3u]; }
     uint32_t getShadowMapSize(unsigned level) const { return m_shadowMapSize[level & 3u]; }
     bool needsShadowUpdate() const;

@@ -256,8 +256,10 @@ bool DeferredRenderer::lightShines(DeferredLight* light)
 void DeferredRenderer::selectLightTechnique(DeferredLight* light, ID3DXEffect* effect, const LightTechniques& names,
                                             ShadowMapMaker createShadowMap)
 {
-    // The technique chosen by the shadow state is the one drawn.
-    if (light->getCurrentShadowType() != SHADOW_NONE) {
+    // The technique chosen by the shadow state is the one drawn. A level whose map has no size
+    // (the usual setting for shadows off) has nothing to sample: its shadow technique would
+    // find every pixel in shadow.
+    if (light->hasCurrentShadowMap()) {
         (this->*createShadowMap)(light, effect);
         effect->SetTechnique(m_blurLights && light->canUseSoftShadows() ? names.softShadows : names.shadows);
     } else {
@@ -280,7 +282,7 @@ void DeferredRenderer::renderVolumeLight(DeferredLight* light, EffectSlot slot, 
     // fade, which is 0 beyond the radius only for a positive exponent: a light without one (any
     // fade exponent a file gives, 0 or below) keeps to its own sphere.
     const bool fadesOut = light->getFalloffRadius() > 0.0f && light->getRadius() > 0.0f;
-    if (type == LIGHT_POINT && m_batchingPoints && fadesOut && light->getCurrentShadowType() == SHADOW_NONE) {
+    if (type == LIGHT_POINT && m_batchingPoints && fadesOut && !light->hasCurrentShadowMap()) {
         m_pointBatch.add(*light, (m_hdrMode & HDRStage::HDR_DEFERRED) != 0);
         return;
     }

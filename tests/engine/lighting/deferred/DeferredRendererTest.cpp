@@ -478,6 +478,47 @@ TEST_F(DeferredRendererTest, AStaticLightDrawsItsShadowOnlyWhenDue)
     holder->Release();
 }
 
+// A light whose shadow level has no map (the configured sun has none at quality off) still lights
+// the scene, without its shadow: as much as with a map at low quality, less what the shadows hide.
+// The configured lights light the scene alike, and so does each kind of light added to them.
+TEST_F(DeferredRendererTest, ALightWhoseShadowLevelHasNoMapLightsWithoutShadow)
+{
+    switchOn();
+    const MyQuality previous = m_manager->getShadowQuality();
+    // The mean of red, green and blue over the light target.
+    const auto brightness = [this] {
+        const Image light = lightPicture();
+        double sum = 0.0;
+        for (DWORD c : light.pixels)
+            sum += TestSupport::channel(c, 16) + TestSupport::channel(c, 8) + TestSupport::channel(c, 0);
+        return sum / (3.0 * static_cast<double>(light.pixels.size()));
+    };
+    const wchar_t* const lights[] = {
+        L"TYPE=\"POINT\" POSITION=\"1 2 -4\" RADIUS=\"6\" COLOR=\"FFFFFFFF\" SHADOWMAPSIZE=\"0 256 256 256\"",
+        L"TYPE=\"SPOT\" POSITION=\"2 4 -3\" DIRECTION=\"0 -1 0\" RADIUS=\"6\" THETA=\"50\" COLOR=\"FFFFFFFF\""
+        L" SHADOWMAPSIZE=\"0 256 256 256\"",
+        L"TYPE=\"DIR\" DIRECTION=\"0.2 -1 0.1\" COLOR=\"FF808080\" SHADOWMAPSIZE=\"0 512 512 1024\""
+        L" PSSM_LEVELS=\"2\""};
+    for (const wchar_t* kind : lights) {
+        double scene[2] = {}, added[2] = {};
+        for (MyQuality quality : {QUALITY_LOW, QUALITY_NONE}) {
+            m_manager->setShadowQuality(quality);
+            const double without = scene[quality == QUALITY_NONE] = brightness();
+            XMLNode node;
+            XMLNode::load(&node, std::wstring(L"<LIGHT NAME=\"Probe\" SHADOW_TYPE=\"DYNAMIC\" ") + kind + L"/>", 1);
+            auto* light = new DeferredLight(&node);
+            ASSERT_TRUE(m_deferred->addLight(light)) << kind;
+            added[quality == QUALITY_NONE] = brightness() - without;
+            m_deferred->removeLight(light);
+            light->Release();
+        }
+        EXPECT_NEAR(scene[1], scene[0], 0.05 * scene[0]);
+        EXPECT_GT(added[0], 1.0) << kind;
+        EXPECT_NEAR(added[1], added[0], 0.05 * added[0]) << kind;
+    }
+    m_manager->setShadowQuality(previous);
+}
+
 TEST_F(DeferredRendererTest, ASpotLightKeepsItsConeAndACombinationDrawsItsChildren)
 {
     switchOn();
