@@ -71,6 +71,16 @@ int largestDifference(const Image& a, const Image& b)
     return largest;
 }
 
+// The tests' picture from eye towards lookAt.
+void aim(LookAtCamera& camera, const D3DXVECTOR3& eye, const D3DXVECTOR3& lookAt)
+{
+    camera.setAspect(static_cast<float>(kW) / static_cast<float>(kH));
+    camera.setFovAspect(45.0, 0.0);
+    camera.setNearFar(0.5, 400.0);
+    camera.setEyePosition(eye);
+    camera.setLookAt(lookAt);
+}
+
 // Loads the scene, draws it, saves it, removes it, loads the save and draws again.
 void roundTrip(const wchar_t* file, const std::wstring& loadedAnswer, const D3DXVECTOR3& eye, const D3DXVECTOR3& lookAt)
 {
@@ -87,11 +97,7 @@ void roundTrip(const wchar_t* file, const std::wstring& loadedAnswer, const D3DX
     ASSERT_NE(manager, nullptr);
     objects->setRenderManager(manager.get());
     LookAtCamera camera(L"Rundreise");
-    camera.setAspect(static_cast<float>(kW) / static_cast<float>(kH));
-    camera.setFovAspect(45.0, 0.0);
-    camera.setNearFar(0.5, 400.0);
-    camera.setEyePosition(eye);
-    camera.setLookAt(lookAt);
+    aim(camera, eye, lookAt);
     IDirect3DDevice9* device = D3DInterface::getInstance()->getDevice();
 
     crt_srand(1);
@@ -187,11 +193,7 @@ TEST(SceneSaveRoundTripTest, TheDemoSceneSavedLoadsIntoAStartThatNeverSawItAsThe
     ObjektManager* objects = UlvoEngine::getInstance()->getObjektManager();
     ASSERT_NE(objects, nullptr);
     LookAtCamera camera(L"Neustart");
-    camera.setAspect(static_cast<float>(kW) / static_cast<float>(kH));
-    camera.setFovAspect(45.0, 0.0);
-    camera.setNearFar(0.5, 400.0);
-    camera.setEyePosition(D3DXVECTOR3(0, 15, -30));
-    camera.setLookAt(D3DXVECTOR3(0, 3, 0));
+    aim(camera, D3DXVECTOR3(0, 15, -30), D3DXVECTOR3(0, 3, 0));
     IDirect3DDevice9* device = D3DInterface::getInstance()->getDevice();
 
     Image before;
