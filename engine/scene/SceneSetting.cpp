@@ -22,7 +22,6 @@ namespace Ulvo {
 
 namespace {
 
-
 constexpr int kSecondsPerDay = 24 * 60 * 60;
 
 // The names of the splines a description follows: arrangements along a path, roads made from
@@ -31,7 +30,7 @@ void collectSplineNames(const XMLNode& node, std::vector<std::wstring>& names)
 {
     std::wstring name;
     const bool follows = node.readString(L"SPLINE_NAME", name) || node.readString(L"CREATE_FROM_SPLINE", name) ||
-                        (node.getName() == L"FLATTEN_AT_SPLINE" && node.readString(L"SPLINE", name));
+                         (node.getName() == L"FLATTEN_AT_SPLINE" && node.readString(L"SPLINE", name));
     if (follows && !name.empty() && std::find(names.begin(), names.end(), name) == names.end())
         names.push_back(name);
     for (const XMLNode* child : node.getNodes())
@@ -99,7 +98,8 @@ void SceneSetting::writePasses(const ObjektManager& manager, const std::vector<B
     // Loading a pass puts it at the end of the lists that name it: listing them in the order the
     // renderer draws them now keeps that order (the shadows before the scene that receives them).
     const ForwardRenderer& forward = *renderer->getForwardRenderer();
-    for (const auto& [list, name] : {std::pair{0, L"ACTIVE_RENDERPASSES_FORWARD"}, {1, L"ACTIVE_RENDERPASSES_DEFERRED"}}) {
+    for (const auto& [list, name] :
+         {std::pair{0, L"ACTIVE_RENDERPASSES_FORWARD"}, {1, L"ACTIVE_RENDERPASSES_DEFERRED"}}) {
         auto* active = new XMLNode(name);
         for (const RenderPass* pass : forward.getPasses(list))
             if (written.count(pass))
