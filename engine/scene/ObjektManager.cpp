@@ -147,6 +147,7 @@ void ObjektManager::clear()
     m_planeMode = 0;
     m_mouseMode = false;
     m_axisMask = 7;
+    forgetSceneSetting();
     m_lastLoaded.clear();
     m_lastLoadedLive.clear();
     std::vector<BaseObjekt*> objects;
@@ -239,6 +240,21 @@ void ObjektManager::loadKindData(const XMLNode& node) const
         effects->load(&root);
 }
 
+void ObjektManager::setSceneGraph(SceneGraph* graph)
+{
+    if (graph == m_sceneGraph)
+        return;
+    m_sceneGraph = graph;
+    forgetSceneSetting();
+}
+
+void ObjektManager::forgetSceneSetting()
+{
+    m_sceneSun.clear();
+    m_hasSceneSun = false;
+    m_scenePasses.clear();
+}
+
 std::vector<BaseObjekt*> ObjektManager::loadSceneFile(XMLNode* root)
 {
     std::vector<BaseObjekt*> result;
@@ -251,6 +267,14 @@ std::vector<BaseObjekt*> ObjektManager::loadSceneFile(XMLNode* root)
     root->readFlag(L"MAKE_CLIPMAP_2_HEIGHTMAP", s_makeClipmapToHeightMap);
     if (s_makeClipmapToHeightMap)
         root->readString(L"HEIGHTMAP_EFFECT", s_heightMapEffectName);
+
+    // The file's paths first: roads and terrain built below follow them, and so do arrangements.
+    if (m_splines) {
+        for (XMLNode* node : root->getNodes()) {
+            if (node->getName() == L"SPLINE")
+                m_splines->addSpline(node);
+        }
+    }
 
     // The objects in file order; a name taken before destroys the newcomer (add with adopt).
     int passes = 0;
@@ -307,14 +331,6 @@ std::vector<BaseObjekt*> ObjektManager::loadSceneFile(XMLNode* root)
             m_sceneGraph->addObject(object, true);
     }
 
-    // The file's paths, before the arrangements that place copies along them.
-    if (m_splines) {
-        for (XMLNode* node : root->getNodes()) {
-            if (node->getName() == L"SPLINE")
-                m_splines->addSpline(node);
-        }
-    }
-
     // Arrangements register and place their copies themselves.
     for (XMLNode* node : root->getNodes()) {
         if (node->getName() != L"OBJEKT_ANORDNUNG")
@@ -334,10 +350,12 @@ std::vector<BaseObjekt*> ObjektManager::loadSceneFile(XMLNode* root)
     return result;
 }
 
-void ObjektManager::loadSceneSun(XMLNode& node) const
+void ObjektManager::loadSceneSun(XMLNode& node)
 {
     if (!m_sceneGraph)
         return;
+    m_sceneSun = node;
+    m_hasSceneSun = true;
     std::wstring listFile;
     TextureManager* textures = D3DInterface::getInstance()->getTextureManager();
     if (node.readString(L"TEXTURLISTE", listFile) && textures) {
@@ -356,8 +374,17 @@ void ObjektManager::loadSceneSun(XMLNode& node) const
 void ObjektManager::loadScenePasses(XMLNode& node)
 {
     // Passes of a name the manager has already replace it; the lists name them to switch them on.
-    if (RenderManager* manager = CameraManager::getInstance()->getRenderManager())
-        manager->load(&node);
+    RenderManager* manager = CameraManager::getInstance()->getRenderManager();
+    if (!manager)
+        return;
+    manager->load(&node);
+    for (const XMLNode* pass : node.getNodes()) {
+        if (pass->getName() != L"RENDERPASS" || !manager->getRenderPass(pass->getAttributeValue(L"NAME")))
+            continue;
+        const std::wstring name = pass->getAttributeValue(L"NAME");
+        std::erase_if(m_scenePasses, [&](const XMLNode& kept) { return kept.getAttributeValue(L"NAME") == name; });
+        m_scenePasses.push_back(*pass);
+    }
 }
 
 void ObjektManager::updateObjects(Camera* camera)

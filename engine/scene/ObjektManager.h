@@ -7,9 +7,10 @@
 // factory, registers it (a taken name destroys the newcomer), runs the build passes over all of
 // them (every object finishes a pass before any starts the next, so a road sees the terrain
 // complete), puts them into the engine's scene graph by their INSERT_IN_SCENEGRAPH value and the
-// file's two insertion lists, registers the file's SPLINE nodes with the spline manager and then
-// hands the arrangements (which may place copies along those splines) to loadArrangement. The
-// scene graph and the spline manager are handed down by the engine.
+// file's two insertion lists and then hands the arrangements (which may place copies along splines)
+// to loadArrangement. The file's SPLINE nodes go to the spline manager before any object is made,
+// since roads, terrain and arrangements follow them. The scene graph and the spline manager are
+// handed down by the engine.
 //
 // lastLoaded holds no references: an object leaves it when it leaves the registry or is
 // destroyed, so it never reaches a destroyed object.
@@ -24,6 +25,7 @@
 
 #include "devices/d3d/DeviceResource.h"
 #include "devices/input/KeyState.h"
+#include "foundation/xml/XMLNode.h"
 #include "scene/ObjektKinds.h"
 #include "scene/SceneBudget.h"
 #include "scene/objects/BaseObjekt.h"
@@ -55,8 +57,9 @@ public:
     SceneBudget& getSceneBudget() { return m_budget; }
 
     // Where loaded objects are drawn and where SPLINE nodes go; handed down by the engine (null:
-    // objects stay out of any graph, splines are passed over).
-    void setSceneGraph(SceneGraph* graph) { m_sceneGraph = graph; }
+    // objects stay out of any graph, splines are passed over). Another graph is another scene:
+    // the sun and passes kept from scene files are forgotten.
+    void setSceneGraph(SceneGraph* graph);
     SceneGraph* getSceneGraph() const { return m_sceneGraph; }
     void setSplineManager(SplineManager* splines) { m_splines = splines; }
     // Where the editor shows what it edits (EditorOverlayPass); handed down by the engine.
@@ -66,7 +69,8 @@ public:
     // The edited object leaves the editor first; then as the registry.
     bool removeByName(const std::wstring& name) override;
     bool remove(BaseObjekt* object) override;
-    // The editor's state back to its start, then every object released.
+    // The editor's state back to its start and the sun and passes kept from scene files forgotten
+    // (the scene is gone), then every object released.
     void clear() override;
 
     // Reads a scene file's root node: the OBJEKT objects in file order, then those of the
@@ -79,6 +83,11 @@ public:
     // theirs at start-up with their kinds.
     void addKindData(const std::wstring& type, const std::wstring& bundle, const std::wstring& effectFile,
                      const std::wstring& textureList);
+
+    // The SONNE node of the last scene file that brought one (null before), and the RENDERPASS
+    // definitions scene files brought, one per name, as read.
+    const XMLNode* getSceneSun() const { return m_hasSceneSun ? &m_sceneSun : nullptr; }
+    const std::vector<XMLNode>& getScenePasses() const { return m_scenePasses; }
 
     // The objects of the last OBJ_LoadFile that are still registered, in load order.
     std::vector<BaseObjekt*> getLastLoaded() const;
@@ -176,9 +185,10 @@ private:
     // The data of the node's TYPE, when it has some and its bundle is not loaded.
     void loadKindData(const XMLNode& node) const;
     // A scene's SONNE node: its texture list (TEXTURLISTE) first, then the sun and sky of the
-    // scene graph; its RENDERCONFIG node: the passes it draws with, into the render manager.
-    void loadSceneSun(XMLNode& node) const;
-    static void loadScenePasses(XMLNode& node);
+    // scene graph; its RENDERCONFIG node: the passes it draws with, into the render manager. Both
+    // are kept as read, for a save to write again what its objects need.
+    void loadSceneSun(XMLNode& node);
+    void loadScenePasses(XMLNode& node);
     // The object leaves lastLoaded and the editor's helpers (it left the registry or is being
     // destroyed).
     void forgetLoaded(const NamedObject* object);
@@ -229,6 +239,14 @@ private:
     std::vector<BaseObjekt*> m_lastLoaded;
     std::unordered_set<const NamedObject*> m_lastLoadedLive;
     std::unordered_set<const NamedObject*> m_editorHelpers;
+
+    // The sun of the last scene file that brought one, and the RENDERPASS definitions scene files
+    // brought (one per name, the last one read): nothing else knows them once they are applied,
+    // and a save loaded in a fresh start draws nothing without them.
+    XMLNode m_sceneSun;
+    bool m_hasSceneSun = false;
+    std::vector<XMLNode> m_scenePasses;
+    void forgetSceneSetting();
 
     static bool s_makeClipmapToHeightMap;
     static std::wstring s_heightMapEffectName;

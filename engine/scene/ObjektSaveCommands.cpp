@@ -8,7 +8,9 @@
 #include "render/XMLWrites.h"
 #include "scene/ObjektCommands.h"
 #include "scene/ObjektManager.h"
+#include "scene/SceneSetting.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -214,7 +216,6 @@ void ObjektCommands::saveAllVisibleObjects(ObjektManager& manager, TypedConsoleC
     const std::wstring target = targetOf(line);
     if (target.empty())
         return;
-    XMLNode root(L"OBJEKTE");
     const int mode = line.getArgumentCount() >= 2 ? line.getParamInt(1) : 0;
     const bool writeRoots = (mode & 1) != 0;
     const bool instancesAsObjects = (mode & 2) != 0;
@@ -222,8 +223,21 @@ void ObjektCommands::saveAllVisibleObjects(ObjektManager& manager, TypedConsoleC
     for (int i = 2; i < line.getArgumentCount(); ++i)
         excluded.insert(line.getToken(i));
 
-    std::vector<BaseObjekt*> work;
-    manager.getObjects(std::wstring(), work);
+    // The objects of the last file loaded first, in its order: building the saved objects in
+    // another order gives another scene (a road shapes the terrain before the forest is placed
+    // on it). The others follow by name, so that a save does not depend on the registry's order.
+    std::vector<BaseObjekt*> work = manager.getLastLoaded();
+    const std::unordered_set<const BaseObjekt*> loaded(work.begin(), work.end());
+    std::vector<BaseObjekt*> others;
+    manager.getObjects(std::wstring(), others);
+    std::erase_if(others, [&](const BaseObjekt* object) { return loaded.count(object) > 0; });
+    std::sort(others.begin(), others.end(),
+              [](const BaseObjekt* a, const BaseObjekt* b) { return a->getName() < b->getName(); });
+    work.insert(work.end(), others.begin(), others.end());
+    // The entries in file order and the objects they describe; the scene's setting goes ahead of
+    // them once it is known what they use.
+    std::vector<std::unique_ptr<XMLNode>> entries;
+    std::vector<BaseObjekt*> saved;
     // Objects taken off the work list: a group is written once, by whichever member comes first.
     std::unordered_set<const BaseObjekt*> done;
     for (BaseObjekt* object : work) {
@@ -232,14 +246,16 @@ void ObjektCommands::saveAllVisibleObjects(ObjektManager& manager, TypedConsoleC
         BaseObjekt* group = object->getInstanceGroup();
         if (!group || manager.isEditorHelper(group))
             continue;
-        if (writeRoots)
-            root.addNode(objectEntry(*group));
+        if (writeRoots) {
+            entries.emplace_back(objectEntry(*group));
+            saved.push_back(group);
+        }
         std::unique_ptr<XMLNode> arrangement;
-        XMLNode* entries = nullptr;
+        XMLNode* instances = nullptr;
         if (!instancesAsObjects) {
             arrangement.reset(arrangementOf(*group));
-            entries = new XMLNode(L"INSTANZEN");
-            arrangement->addNode(entries);
+            instances = new XMLNode(L"INSTANZEN");
+            arrangement->addNode(instances);
         }
         for (BaseObjekt* instance : instancesOf(*group)) {
             done.insert(instance);
@@ -247,13 +263,18 @@ void ObjektCommands::saveAllVisibleObjects(ObjektManager& manager, TypedConsoleC
             if (excluded.count(instance->getName()) || !instance->getSceneGraph() || !instance->getSceneGraphNode())
                 continue;
             if (instancesAsObjects)
-                root.addNode(objectEntry(*instance));
+                entries.emplace_back(objectEntry(*instance));
             else
-                entries->addNode(transformEntry(*instance, L"INSTANZ"));
+                instances->addNode(transformEntry(*instance, L"INSTANZ"));
+            saved.push_back(instance);
         }
-        if (arrangement && entries->getNodeCount() > 0)
-            root.addNode(arrangement.release());
+        if (arrangement && instances->getNodeCount() > 0)
+            entries.push_back(std::move(arrangement));
     }
+    XMLNode root(L"OBJEKTE");
+    SceneSetting::write(manager, saved, entries, root);
+    for (std::unique_ptr<XMLNode>& entry : entries)
+        root.addNode(entry.release());
     std::wstring answer;
     if (saveFile(root, target, answer))
         answer = L"\nObjekte gespeichert!";

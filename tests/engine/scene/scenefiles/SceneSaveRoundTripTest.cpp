@@ -1,6 +1,7 @@
 // The shipped scenes saved with OBJ_SaveAllVisibleObjects, removed and loaded again from the save:
 // the same objects (names, kinds, transforms, what each was built from) and the same picture. The
-// editor's own helper, loaded by editing an object, never goes into the save.
+// editor's own helper, loaded by editing an object, never goes into the save. A save also loads
+// into a start that never saw the scene: it brings the sun, passes and paths its objects need.
 #include <crt.h>
 
 #include "DemoSceneSupport.h"
@@ -11,12 +12,15 @@
 #include "render/cameras/CameraManager.h"
 #include "render/cameras/LookAtCamera.h"
 #include "render/scenegraph/SceneGraph.h"
+#include "render/sun/SunLightSystem.h"
+#include "scene/HeightMap.h"
 #include "scene/ObjektManager.h"
 #include "scene/SplineManager.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -67,6 +71,16 @@ int largestDifference(const Image& a, const Image& b)
     return largest;
 }
 
+// The tests' picture from eye towards lookAt.
+void aim(LookAtCamera& camera, const D3DXVECTOR3& eye, const D3DXVECTOR3& lookAt)
+{
+    camera.setAspect(static_cast<float>(kW) / static_cast<float>(kH));
+    camera.setFovAspect(45.0, 0.0);
+    camera.setNearFar(0.5, 400.0);
+    camera.setEyePosition(eye);
+    camera.setLookAt(lookAt);
+}
+
 // Loads the scene, draws it, saves it, removes it, loads the save and draws again.
 void roundTrip(const wchar_t* file, const std::wstring& loadedAnswer, const D3DXVECTOR3& eye, const D3DXVECTOR3& lookAt)
 {
@@ -83,11 +97,7 @@ void roundTrip(const wchar_t* file, const std::wstring& loadedAnswer, const D3DX
     ASSERT_NE(manager, nullptr);
     objects->setRenderManager(manager.get());
     LookAtCamera camera(L"Rundreise");
-    camera.setAspect(static_cast<float>(kW) / static_cast<float>(kH));
-    camera.setFovAspect(45.0, 0.0);
-    camera.setNearFar(0.5, 400.0);
-    camera.setEyePosition(eye);
-    camera.setLookAt(lookAt);
+    aim(camera, eye, lookAt);
     IDirect3DDevice9* device = D3DInterface::getInstance()->getDevice();
 
     crt_srand(1);
@@ -133,7 +143,153 @@ void roundTrip(const wchar_t* file, const std::wstring& loadedAnswer, const D3DX
     manager.reset();
 }
 
+// The render configuration the game has before a scene brings its own: the plain scene pass.
+const wchar_t* const kGameConfig = L"<RENDERCONFIG><RENDERPASS NAME=\"SZENE\" TECHNIQUE=\"T_DIFFUSE\"/>"
+                                   L"<FORWARD_RENDERING CLEAR_COLOR=\"FF000000\" ENABLE=\"1\"/>"
+                                   L"<ACTIVE_RENDERPASSES>\"|SZENE|\"</ACTIVE_RENDERPASSES></RENDERCONFIG>";
+
+// One start of the engine as far as a scene can tell: a scene graph of its own (its sun at
+// midnight without sky maps), a render manager of the game's configuration and no splines. On
+// leaving, also through a failed assertion, the objects are cleared and the engine's are back.
+class Start {
+public:
+    explicit Start(ObjektManager& objects)
+        : m_objects(objects), m_engineGraph(objects.getSceneGraph()), m_engineSplines(objects.getSplineManager())
+    {
+        graph = std::make_unique<SceneGraph>();
+        objects.setSceneGraph(graph.get());
+        objects.setSplineManager(&splines);
+        manager = sceneManager(graph.get(), kGameConfig, true);
+    }
+    ~Start()
+    {
+        m_objects.clear();
+        m_objects.setSceneGraph(m_engineGraph);
+        m_objects.setSplineManager(m_engineSplines);
+        CameraManager::getInstance()->setRenderManager(nullptr);
+        manager.reset();
+        graph.reset();
+    }
+    Start(const Start&) = delete;
+    Start& operator=(const Start&) = delete;
+
+    std::unique_ptr<SceneGraph> graph;
+    SplineManager splines;
+    std::unique_ptr<RenderManager> manager;
+
+private:
+    ObjektManager& m_objects;
+    SceneGraph* m_engineGraph;
+    SplineManager* m_engineSplines;
+};
+
 } // namespace
+
+TEST(SceneSaveRoundTripTest, TheDemoSceneSavedLoadsIntoAStartThatNeverSawItAsTheSamePicture)
+{
+    LogCapture logs;
+    copyData(logs.folder());
+    ASSERT_TRUE(SceneTesting::loadSceneMeshes());
+    ObjektManager* objects = UlvoEngine::getInstance()->getObjektManager();
+    ASSERT_NE(objects, nullptr);
+    LookAtCamera camera(L"Neustart");
+    aim(camera, D3DXVECTOR3(0, 15, -30), D3DXVECTOR3(0, 3, 0));
+    IDirect3DDevice9* device = D3DInterface::getInstance()->getDevice();
+
+    Image before;
+    {
+        Start first(*objects);
+        ASSERT_NE(first.manager, nullptr);
+        crt_srand(1);
+        EXPECT_EQ(run(L"OBJ_LoadFile data\\Szenen\\demo.xml"), L"32 Objekte geladen");
+        // The afternoon the console set after loading is the time the save keeps.
+        first.graph->getSunLightSystem().setTime(15, 30, 0);
+        before = frame(device, *first.manager, camera);
+        EXPECT_EQ(run(L"OBJ_SaveAllVisibleObjects meinsave.xml 1"), L"\nObjekte gespeichert!");
+    }
+    ASSERT_EQ(before.pixels.size(), static_cast<std::size_t>(kW) * kH);
+    XMLNode saved;
+    ASSERT_TRUE(XMLNode::load(&saved, L"meinsave.xml", 0));
+    ASSERT_GE(saved.getNodes().size(), 3u);
+    EXPECT_EQ(saved.getNodes()[0]->getName(), L"SONNE") << "the setting goes ahead of the objects";
+    EXPECT_EQ(saved.getNodes()[1]->getName(), L"RENDERCONFIG");
+    const XMLNode* config = saved.getNode(L"RENDERCONFIG");
+    EXPECT_EQ(config ? config->getNodeCount(L"RENDERPASS") : 0u, 3u) << "the scene, its shadows and its water";
+    EXPECT_EQ(saved.getNodeCount(L"SPLINE"), 0u) << "the path's stones are saved where they lie";
+
+    Start second(*objects);
+    ASSERT_NE(second.manager, nullptr);
+    ASSERT_EQ(second.manager->getRenderPass(L"SCHATTEN"), nullptr) << "the new start knows nothing of the scene";
+    crt_srand(12345);
+    EXPECT_EQ(run(L"OBJ_LoadFile meinsave.xml"), L"32 Objekte geladen");
+    EXPECT_NE(second.graph->getSunLightSystem().getSkyMap(), nullptr);
+    EXPECT_NEAR(second.graph->getSunLightSystem().getDayFraction(), 15.5 / 24.0, 1e-4);
+    const Image after = frame(device, *second.manager, camera);
+    EXPECT_LE(largestDifference(before, after), 2);
+}
+
+// A hill flattened along a path of the same file, its twin left as it is, and a path nothing
+// follows: the save brings the hill's path and no other, and the hill loads back flattened.
+TEST(SceneSaveRoundTripTest, ASavedTerrainBringsThePathItIsFlattenedAlong)
+{
+    LogCapture logs;
+    copyData(logs.folder());
+    ObjektManager* objects = UlvoEngine::getInstance()->getObjektManager();
+    ASSERT_NE(objects, nullptr);
+    const std::wstring hill = L"<BASE_DATA EFFECT=\"Terrain\"><SCALE X=\"32\" Y=\"10\" Z=\"32\"/></BASE_DATA>"
+                              L"<HEIGHTMAP_DATA SIZE=\"33\"><PERLIN_NOISE ENABLE=\"1\" SEED=\"5\" ANZAHL=\"3\" "
+                              L"PERSITANCE=\"0.5\" SCALE=\"4\" FAKTOR=\"1\"/>";
+    // A path in the terrain's own coordinates (0..1 across it) at a tenth of its height.
+    const std::wstring path = L"<CONTROLPOINT><POSITION X=\"0.1\" Y=\"0.1\" Z=\"0.5\"/></CONTROLPOINT>"
+                              L"<CONTROLPOINT><POSITION X=\"0.9\" Y=\"0.1\" Z=\"0.5\"/></CONTROLPOINT></SPLINE>";
+    XMLNode scene;
+    ASSERT_TRUE(XMLNode::load(
+        &scene,
+        L"<SZENE><OBJEKT NAME=\"Huegel\" TYPE=\"HEIGHTMAP\">" + hill +
+            L"<FLATTEN_AT_SPLINE SPLINE=\"Damm\" RADIUS=\"2\" FALLOFF=\"2\" SET_ON_TERRAIN=\"0\"/></HEIGHTMAP_DATA>"
+            L"</OBJEKT><OBJEKT NAME=\"Zwilling\" TYPE=\"HEIGHTMAP\">" +
+            hill + L"</HEIGHTMAP_DATA></OBJEKT><SPLINE NAME=\"Damm\">" + path + L"<SPLINE NAME=\"Umweg\">" + path +
+            L"</SZENE>",
+        1));
+    ASSERT_TRUE(XMLNode::save(&scene, L"damm.xml", false));
+    auto heights = [&](const wchar_t* name) {
+        std::vector<float> along;
+        if (auto* terrain = dynamic_cast<HeightMap*>(objects->find(name)))
+            for (float x = -16.0f; x <= 32.0f; x += 1.0f)
+                for (float z = -16.0f; z <= 32.0f; z += 1.0f)
+                    along.push_back(terrain->getHeight(D3DXVECTOR2(x, z)));
+        return along;
+    };
+
+    std::vector<float> flattened;
+    {
+        Start first(*objects);
+        EXPECT_EQ(run(L"OBJ_LoadFile damm.xml"), L"2 Objekte geladen");
+        flattened = heights(L"Huegel");
+        ASSERT_FALSE(flattened.empty());
+        EXPECT_NE(flattened, heights(L"Zwilling")) << "the path is there when the hill is made";
+        EXPECT_EQ(run(L"OBJ_SaveAllVisibleObjects dammsave.xml 1"), L"\nObjekte gespeichert!");
+    }
+    XMLNode saved;
+    ASSERT_TRUE(XMLNode::load(&saved, L"dammsave.xml", 0));
+    ASSERT_EQ(saved.getNodeCount(L"SPLINE"), 1u);
+    EXPECT_EQ(saved.getNode(L"SPLINE")->getAttributeValue(L"NAME"), L"Damm");
+    const auto nodes = saved.getNodes();
+    const auto nameIs = [](const wchar_t* name) {
+        return [name](const XMLNode* node) { return node->getName() == name; };
+    };
+    EXPECT_LT(std::find_if(nodes.begin(), nodes.end(), nameIs(L"SPLINE")),
+              std::find_if(nodes.begin(), nodes.end(), nameIs(L"OBJEKT")))
+        << "the path goes ahead of the hill";
+    EXPECT_EQ(saved.getNodeCount(L"SONNE"), 0u) << "the scene has no sun of its own";
+
+    Start second(*objects);
+    EXPECT_EQ(run(L"OBJ_LoadFile dammsave.xml"), L"2 Objekte geladen");
+    const std::vector<float> again = heights(L"Huegel");
+    ASSERT_EQ(again.size(), flattened.size());
+    for (std::size_t i = 0; i < again.size(); ++i)
+        EXPECT_NEAR(again[i], flattened[i], 1e-4f) << i;
+}
 
 TEST(SceneSaveRoundTripTest, TheDemoSceneSavedAndLoadedAgainIsTheSameScene)
 {
