@@ -137,9 +137,9 @@ int startAndRun(Ulvo::UlvoEngine* engine, const std::wstring& configPath)
 }
 
 // The archive with entries, or the loose files the start reads first.
-bool hasGameData(const Ulvo::GOBFile& archive)
+bool hasGameData(const Ulvo::GOBFile* archive)
 {
-    return !archive.getEntries().empty() || StartFolders::holdsGameData(".");
+    return (archive && !archive->getEntries().empty()) || StartFolders::holdsGameData(".");
 }
 
 } // namespace
@@ -150,6 +150,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 
     // On Windows the module loggers open their files before entry.
     PlatformStartupMark("entry");
+    // Logs switched off are off before the first file would be made (the parsing below lowers
+    // the switch once more, which changes nothing).
+    if (commandLineTurnsLogsOff(commandLine ? commandLine : ""))
+        --logSwitch();
     openAllLogFiles();
     Logger& log = mainLogger();
     log.setPriority(25, 7);
@@ -159,10 +163,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     CoInitialize(nullptr);
 
     GOBManager* archives = GOBManager::getInstance();
-    GOBFile* archive = new GOBFile(L"BASEGOB", L"Lumaro.gob", 0);
-    archives->addGOBFile(archive);
+    // The package leaves the archive out on purpose (its loose files hold the same): one that is
+    // not there is no error.
+    GOBFile* archive = nullptr;
+    if (GetFileAttributesW(L"Lumaro.gob") != INVALID_FILE_ATTRIBUTES) {
+        archive = new GOBFile(L"BASEGOB", L"Lumaro.gob", 0);
+        archives->addGOBFile(archive);
+    }
     archives->createDefaultOrder(0);
-    if (!hasGameData(*archive)) {
+    if (!hasGameData(archive)) {
         // Nothing to show but a white screen: say where it was looked for and end before the
         // settings are touched.
         const std::wstring text = StartFolders::missingDataText(StartFolders::processCandidates());

@@ -230,7 +230,9 @@ class Game:
         self.closed = 0  # help texts and introductions closed so far
         self.run = run
         self.log = open(os.path.join(out, "game.log"), "w")
-        self.process = subprocess.Popen([binary], cwd=run, stdout=self.log, stderr=subprocess.STDOUT)
+        # -LOG_MISC 100: the lines on the lives (reported_lives) reach the main log.
+        self.process = subprocess.Popen([binary, "-LOG_MISC", "100"], cwd=run, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
 
     def check_time(self):
         bound = self.slow.bound(TOTAL_TIMEOUT)

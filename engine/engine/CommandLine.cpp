@@ -37,24 +37,10 @@ int readInteger(const std::string& text)
     return static_cast<int>(negative ? -value : value);
 }
 
-} // namespace
-
-bool parseCommandLine(UlvoEngine* engine, const std::string& commandLine)
+// Each switch of commandLine with a value, as its name and value: a switch runs from a '-' to the
+// next '-' or the end; text before the first '-' is ignored, so no value can be negative.
+template <typename Use> void forEachSwitch(const std::string& commandLine, Use use)
 {
-    if (!engine || engine->isInitialised())
-        return false;
-
-    Logger& log = mainLogger();
-    log.setPriority(200, 7);
-    bool showConsole = false;
-    bool showConsoleFirst = false;
-    bool showVideo = true;
-    bool debug = false;
-    bool inGameConsole = false;
-    INSTANCING = false;
-
-    // Each switch runs from a '-' to the next '-' or the end; text before the
-    // first '-' is ignored, so no value can be negative.
     std::vector<std::string> switches;
     std::size_t start = commandLine.find('-');
     while (start != std::string::npos) {
@@ -77,12 +63,30 @@ bool parseCommandLine(UlvoEngine* engine, const std::string& commandLine)
         // Empty, or a name without a value.
         if (trimmed.empty() || blank == trimmed.size())
             continue;
-        const std::string name = trimmed.substr(0, blank);
         std::size_t valueStart = blank;
         while (valueStart < trimmed.size() && isBlank(trimmed[valueStart]))
             ++valueStart;
-        const int value = readInteger(trimmed.substr(valueStart));
+        use(trimmed.substr(0, blank), readInteger(trimmed.substr(valueStart)));
+    }
+}
 
+} // namespace
+
+bool parseCommandLine(UlvoEngine* engine, const std::string& commandLine)
+{
+    if (!engine || engine->isInitialised())
+        return false;
+
+    Logger& log = mainLogger();
+    log.setPriority(200, 7);
+    bool showConsole = false;
+    bool showConsoleFirst = false;
+    bool showVideo = true;
+    bool debug = false;
+    bool inGameConsole = false;
+    INSTANCING = false;
+
+    forEachSwitch(commandLine, [&](const std::string& name, int value) {
         if (name == "LOG_MISC")
             log.setPriority(value, 4);
         else if (name == "LOG_WARNING")
@@ -98,14 +102,14 @@ bool parseCommandLine(UlvoEngine* engine, const std::string& commandLine)
         else if (name == "SHOW_CONSOLE_FIRST")
             showConsoleFirst = value != 0;
         else if (name == "VISUAL_DEBUGGER")
-            continue; // accepted, no effect
+            return; // accepted, no effect
         else if (name == "SHOW_VIDEO")
             showVideo = value != 0;
         else if (name == "DEBUG")
             debug = value != 0;
         else if (name == "INSTANCING")
             INSTANCING = value != 0;
-    }
+    });
 
     engine->setShowConsole(showConsole);
     engine->setShowConsoleFirst(showConsoleFirst);
@@ -115,11 +119,18 @@ bool parseCommandLine(UlvoEngine* engine, const std::string& commandLine)
     return true;
 }
 
+bool commandLineTurnsLogsOff(const std::string& commandLine)
+{
+    bool off = false;
+    forEachSwitch(commandLine, [&off](const std::string& name, int) { off = off || name == "DISABLE_LOG"; });
+    return off;
+}
+
 namespace {
 
 // Kept beside the parser above, so a new switch is described where it is read.
 const char* const kSwitchLines[][2] = {
-    {"-LOG_MISC n", "info lines of priority n and above go to the logs (0: all; none by default)"},
+    {"-LOG_MISC n", "info lines of priority n and above go to the main log (0: all; none by default)"},
     {"-LOG_WARNING n", "warnings of priority n and above"},
     {"-LOG_ERROR n", "errors of priority n and above"},
     {"-DISABLE_LOG 1", "turns every log off"},

@@ -14,6 +14,10 @@ class UlvoEngine;
 // the program name). False, and nothing done, once the engine is initialised.
 bool parseCommandLine(UlvoEngine* engine, const std::string& commandLine);
 
+// True when commandLine holds DISABLE_LOG with a value, read as parseCommandLine reads it: the
+// entry asks before any log file is opened, so none is made and none of the last run's removed.
+bool commandLineTurnsLogsOff(const std::string& commandLine);
+
 // The switches parseCommandLine knows, one line each ("-NAME value  what it does"), for a usage text.
 std::string commandLineSwitchHelp();
 

@@ -45,6 +45,8 @@ public:
     // Copies OBJ_EditCloneNTimes and OBJ_EditCloneArray make at most in one line; more are cut
     // with a log line (a mistyped count would otherwise fill memory).
     static int boundedCount(int count, const wchar_t* command);
+    // The answer of a row of `wanted` copies of which `made` were placed.
+    static const wchar_t* rowAnswer(int wanted, int made);
 
     // Transform commands.
     static void setPosition(ObjektManager& manager, TypedConsoleCommand& line);

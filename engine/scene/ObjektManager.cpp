@@ -14,6 +14,7 @@
 #include "scene/EditorOverlayPass.h"
 #include "scene/arrangements/ObjektAnordnung.h"
 #include "scene/objects/BaseObjekt.h"
+#include "scene/objects/coords/CoordsObjekt.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -280,13 +281,21 @@ std::vector<BaseObjekt*> ObjektManager::loadSceneFile(XMLNode* root)
     int passes = 0;
     for (XMLNode* node : root->getNodes()) {
         // The object's count is paid for the node until the object is there to hold it.
+        // What the budget refuses is counted with everything it leaves out (a COORDS object's parts).
         const std::wstring name = node->getAttributeValue(L"NAME");
-        if (node->getName() != L"OBJEKT" || !m_budget.charge({1, BaseObjekt::kReservedBytes}, name, node))
+        if (node->getName() != L"OBJEKT")
             continue;
+        if (!m_budget.charge({1, BaseObjekt::kReservedBytes}, name, node)) {
+            m_budget.leaveOut(CoordsObjekt::objectsIn(*node) - 1);
+            continue;
+        }
         loadKindData(*node);
+        const uint32_t refusedBefore = m_budget.refused();
         BaseObjekt* object = createObjektByType(node, this);
         if (!object) {
             m_budget.release(node);
+            if (m_budget.refused() != refusedBefore)
+                m_budget.leaveOut(1);
             continue;
         }
         // The key is taken while the object lives: a refused name destroys it. The object's own
@@ -294,6 +303,7 @@ std::vector<BaseObjekt*> ObjektManager::loadSceneFile(XMLNode* root)
         const NamedObject* holder = object;
         m_budget.transfer(node, holder);
         if (!m_budget.settle(BaseObjekt::kReservedBytes, object->heldBytes(), name, holder)) {
+            m_budget.leaveOut(object->copyCost().objects);
             m_budget.release(holder);
             object->Release();
             continue;

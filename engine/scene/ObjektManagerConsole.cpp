@@ -225,6 +225,12 @@ bool ObjektCommands::placeCopy(ObjektManager& manager, BaseObjekt& source, const
     return true;
 }
 
+const wchar_t* ObjektCommands::rowAnswer(int wanted, int made)
+{
+    // Nothing asked for is no failure; copies asked for and none made is one.
+    return wanted > 0 && made == 0 ? L"kopieren fehlgeschlagen" : L"erstellt!";
+}
+
 // ------------------------------------------------------------------ transforms
 
 void ObjektCommands::setPosition(ObjektManager& manager, TypedConsoleCommand& line)
@@ -342,7 +348,12 @@ void ObjektCommands::loadFile(ObjektManager& manager, TypedConsoleCommand& line)
         return;
     }
     manager.setLastLoaded(manager.loadSceneFile(&root));
-    line.setAnswer(std::to_wstring(manager.m_lastLoaded.size()) + L" Objekte geladen");
+    // The objects made; what the budget left out (nested parts and copies counted) is said too,
+    // as its log line is not written by default.
+    std::wstring answer = std::to_wstring(manager.m_lastLoaded.size()) + L" Objekte geladen";
+    if (const uint64_t leftOut = manager.getSceneBudget().leftOut(); leftOut > 0)
+        answer += L"\n" + std::to_wstring(leftOut) + L" Objekte nicht geladen: Speichergrenze der Szenen erreicht";
+    line.setAnswer(answer);
     // Also in the log: a load can take long, and whoever typed it learns there when it is done.
     mainLogger().log(100, LOG_TYPE_INFO, L"OBJ_LoadFile ", file, L": ", line.getAnswer(), L"\n");
     // "phy" (argument 3) asks for a physics this engine does not have.
@@ -511,11 +522,10 @@ void ObjektCommands::editCloneNTimes(ObjektManager& manager, TypedConsoleCommand
             first = 2.0f;
         }
     }
-    for (int i = 0; i < count; ++i) {
-        if (!placeCopy(manager, *source, start + (first + static_cast<float>(i)) * step))
-            break;
-    }
-    line.setAnswer(L"erstellt!");
+    int made = 0;
+    while (made < count && placeCopy(manager, *source, start + (first + static_cast<float>(made)) * step))
+        ++made;
+    line.setAnswer(rowAnswer(count, made));
 }
 
 void ObjektCommands::editCloneArray(ObjektManager& manager, TypedConsoleCommand& line)
@@ -563,11 +573,10 @@ void ObjektCommands::editCloneArray(ObjektManager& manager, TypedConsoleCommand&
     }
 
     const D3DXVECTOR3 start = source->getBasePosition();
-    for (int i = 0; i < count; ++i) {
-        if (!placeCopy(manager, *source, start + (static_cast<float>(i) * factor + offset) * extent))
-            break;
-    }
-    line.setAnswer(L"erstellt!");
+    int made = 0;
+    while (made < count && placeCopy(manager, *source, start + (static_cast<float>(made) * factor + offset) * extent))
+        ++made;
+    line.setAnswer(rowAnswer(count, made));
 }
 
 // ------------------------------------------------------------------ completion

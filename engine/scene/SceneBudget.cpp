@@ -12,6 +12,7 @@ void SceneBudget::begin()
 {
     m_active = true;
     m_refused = 0;
+    m_leftOut = 0;
     m_ended = false;
     m_firstRefused.clear();
 }
@@ -22,11 +23,13 @@ void SceneBudget::end()
         mainLogger().log(25, LOG_TYPE_INFO, L"Ulvo::SceneBudget: the loaded scenes hold ",
                          std::to_wstring(m_used.objects), L" objects and ", std::to_wstring(m_used.bytes >> 20),
                          L" MB\n");
+    // Refused bytes alone (a smaller blend map, a forest's trees) leave no object out, only a part.
     if (m_active && m_refused > 0)
         mainLogger().log(50, LOG_TYPE_ERROR, L"Ulvo::SceneBudget: ",
                          m_ended ? L"the game is ending" : L"the scene asks for more than a scene may hold", L"; ",
-                         std::to_wstring(m_refused), L" objects or copies from \"", m_firstRefused,
-                         L"\" on are left out\n");
+                         m_leftOut > 0 ? std::to_wstring(m_leftOut) + L" objects or copies from \""
+                                       : L"parts of the objects from \"",
+                         m_firstRefused, L"\" on are left out\n");
     m_active = false;
 }
 
@@ -41,6 +44,7 @@ bool SceneBudget::charge(const Cost& cost, const std::wstring& what, const void*
     if (!fits) {
         if (m_refused++ == 0)
             m_firstRefused = what;
+        m_leftOut += cost.objects;
         return false;
     }
     m_used.objects += cost.objects;
@@ -97,6 +101,7 @@ bool SceneBudget::stopping(const std::wstring& what)
         m_ended = true;
         if (m_refused++ == 0)
             m_firstRefused = what;
+        ++m_leftOut;
     }
     return true;
 }

@@ -58,6 +58,13 @@ public:
     void release(const NamedObject* holder) { release(static_cast<const void*>(holder)); }
     // What was paid for `from` (a place holder while the object is made) is now held by `to`.
     void transfer(const void* from, const void* to);
+    // Objects a refusal left out beyond what the refused charge counts: the nested parts and the
+    // rest of an arrangement it cut off, or an object refused what it cannot be made without.
+    void leaveOut(uint64_t objects)
+    {
+        if (m_active)
+            m_leftOut += objects;
+    }
     // True once a termination signal arrived: the loading stops before `what` (counted as left
     // out while a scene file loads), so the game can end.
     bool stopping(const std::wstring& what);
@@ -71,6 +78,8 @@ public:
     bool active() const { return m_active; }
     const Cost& used() const { return m_used; }
     uint32_t refused() const { return m_refused; }
+    // Objects and copies (nested parts included) the last scene file asked for and did not get.
+    uint64_t leftOut() const { return m_leftOut; }
 
 private:
     bool m_active = false;
@@ -79,6 +88,7 @@ private:
     Cost m_used{};
     std::unordered_map<const void*, Cost> m_held;
     uint32_t m_refused = 0;
+    uint64_t m_leftOut = 0;
     std::wstring m_firstRefused;
 };
 

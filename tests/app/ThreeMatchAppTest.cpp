@@ -80,3 +80,31 @@ TEST(ThreeMatchApp, FailingDeviceEndsWithMinusOneAndStillWritesConfig)
     EXPECT_NE(message.find("OpenGL-3.3"), std::string::npos) << message;
     EXPECT_NE(message.find("libgl1-mesa-dri"), std::string::npos) << message;
 }
+
+TEST(ThreeMatchApp, DisabledLogsMakeNoFileAndLeaveTheLastRunsAlone)
+{
+    GameRun game;
+    const fs::path logs = game.runFolder() / "logs";
+    fs::create_directories(logs);
+    TestSupport::writeText(logs / "logfile.log", "last run\n");
+    // A start that ends by itself once its window is there, after every log would have opened.
+    game.start("-DISABLE_LOG 1", {{"ULVO_TEST_FAIL_DEVICE", "1"}});
+    EXPECT_EQ(game.waitForExit(std::chrono::seconds(120)), 255);
+    expectCompleteConfig(game.configFile());
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(logs))
+        files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"logfile.log"});
+    EXPECT_EQ(TestSupport::readText(logs / "logfile.log"), "last run\n");
+}
+
+TEST(ThreeMatchApp, AStartWithoutTheArchiveOfLooseFilesLogsNoErrorForIt)
+{
+    // The package installs the loose files only.
+    GameRun game;
+    fs::remove(game.runFolder() / "Lumaro.gob");
+    game.start("", {{"ULVO_TEST_FAIL_DEVICE", "1"}});
+    EXPECT_EQ(game.waitForExit(std::chrono::seconds(120)), 255);
+    for (const auto& entry : fs::directory_iterator(game.runFolder() / "logs"))
+        EXPECT_EQ(TestSupport::readText(entry.path()).find("Lumaro.gob"), std::string::npos) << entry.path();
+}

@@ -229,7 +229,8 @@ std::wstring fullFolder(const std::wstring& folder)
 
 void LogFile::open()
 {
-    if (m_file)
+    // Logs switched off make no file, and leave the last run's where they are.
+    if (m_file || logSwitch() <= 0)
         return;
     m_tried = true;
     // A fresh runtime folder has no "logs" yet.

@@ -185,6 +185,7 @@ public:
         node.readFlag(L"ROTATE_XZ", rotateXZ);
         node.readFloat(L"MIN_Y", minY);
         HeightMap* terrain = findTerrain(node);
+        const uint64_t instances = std::min<uint64_t>(node.getNodeCount(L"INSTANZ"), kMaxArrangementCopies);
         int count = 0;
         for (const XMLNode* instance : node.getNodes()) {
             if (!instance || instance->getName() != L"INSTANZ")
@@ -198,7 +199,7 @@ public:
             if (instance->readInt(L"OBJEKT_OVERRIDE", chosen))
                 index = clampIndex(chosen);
             BaseObjekt* source = m_sources[index].object;
-            BaseObjekt* copy = cloneOf(source);
+            BaseObjekt* copy = cloneOf(source, instances - static_cast<uint64_t>(count) + 1);
             if (!copy)
                 return;
 
@@ -258,7 +259,7 @@ public:
             const D3DXVECTOR3 scale = ranges.drawScale();
             const D3DXVECTOR3 angles = drawBetween(ranges.minRot, ranges.maxRot);
             BaseObjekt* source = m_sources[chooseByWeight()].object;
-            BaseObjekt* copy = cloneOf(source);
+            BaseObjekt* copy = cloneOf(source, static_cast<uint64_t>(count - i));
             if (!copy)
                 return;
             copy->setPosition(position);
@@ -293,13 +294,17 @@ private:
     }
 
     // A clone of source in its instance group, named after it; null when the clone fails or the
-    // scene's budget has no room for it (said once, when the scene is done).
-    BaseObjekt* cloneOf(BaseObjekt* source)
+    // scene's budget has no room for it (said once, when the scene is done). `wanted` copies are
+    // still asked for, this one included: a refusal leaves them all out, each counted as this one.
+    BaseObjekt* cloneOf(BaseObjekt* source, uint64_t wanted)
     {
         // Paid for the loader until the copy is there to hold it.
         SceneBudget& budget = m_manager.getSceneBudget();
-        if (!budget.charge(source->copyCost(), source->getName(), this))
+        const SceneBudget::Cost cost = source->copyCost();
+        if (!budget.charge(cost, source->getName(), this)) {
+            budget.leaveOut((std::max<uint64_t>(wanted, 1) - 1) * cost.objects);
             return nullptr;
+        }
         BaseObjekt* copy = source->clone();
         if (copy)
             budget.transfer(this, static_cast<const NamedObject*>(copy));
@@ -424,7 +429,7 @@ void Arrangement::placeAlongSpline(const XMLNode& node, std::vector<BaseObjekt*>
     while (placed < count && s < length) {
         ++placed;
         BaseObjekt* source = m_sources[chooseByWeight()].object;
-        BaseObjekt* copy = cloneOf(source);
+        BaseObjekt* copy = cloneOf(source, static_cast<uint64_t>(count - placed + 1));
         if (!copy)
             return;
         D3DXVECTOR3 position = place.position;
@@ -504,7 +509,7 @@ void Arrangement::placeByParameter(const XMLNode& node, std::vector<BaseObjekt*>
             continue;
         }
         BaseObjekt* source = m_sources[chooseByWeight()].object;
-        BaseObjekt* copy = cloneOf(source);
+        BaseObjekt* copy = cloneOf(source, static_cast<uint64_t>(count - i));
         if (!copy)
             return;
         D3DXVECTOR3 position(uv.x, 0.0f, uv.y);
@@ -556,7 +561,7 @@ void Arrangement::placeTrees(const XMLNode& node, std::vector<BaseObjekt*>& made
         }
         const std::size_t index = randomTree ? chooseByWeight() : clampIndex(place.type);
         BaseObjekt* source = m_sources[index].object;
-        BaseObjekt* copy = cloneOf(source);
+        BaseObjekt* copy = cloneOf(source, static_cast<uint64_t>(count - i));
         if (!copy)
             return;
         copy->setPosition(place.position);

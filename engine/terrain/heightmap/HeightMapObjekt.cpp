@@ -74,7 +74,16 @@ Spline* findSpline(ObjektManager* owner, const std::wstring& name)
 
 BaseObjekt* HeightMapObjekt::create(XMLNode* node, ObjektManager* owner)
 {
-    return new HeightMapObjekt(node, owner);
+    // A terrain without the grid it asks for would stand in the scene as nothing: it is left out,
+    // as a clipmap without room for its levels is.
+    auto* terrain = new HeightMapObjekt(node, owner);
+    if (terrain->m_gridRefused) {
+        if (owner)
+            owner->getSceneBudget().release(static_cast<const NamedObject*>(terrain));
+        terrain->Release();
+        return nullptr;
+    }
+    return terrain;
 }
 
 HeightMapObjekt::HeightMapObjekt(XMLNode* node, ObjektManager* owner)
@@ -371,8 +380,10 @@ bool HeightMapObjekt::loadHeightMap(XMLNode* data)
     while (cells * 2 <= static_cast<uint32_t>(size))
         cells *= 2;
     // The scene being loaded may have no room left for this grid: it gets none.
-    if (m_owner && !m_owner->getSceneBudget().charge({0, gridBytes(cells) + blendBytes(cells)}, getName(), this))
+    if (m_owner && !m_owner->getSceneBudget().charge({0, gridBytes(cells) + blendBytes(cells)}, getName(), this)) {
+        m_gridRefused = true;
         return false;
+    }
     m_gridSize = cells + 1;
     m_blendSize = cells;
     data->readDouble(L"C", m_lodC);

@@ -216,6 +216,8 @@ private:
     void setEffectVariables(ID3DXEffect* effect, Camera* camera);
 
     uint32_t m_gridSize = 0;
+    // The scene's budget had no room for the grid its description asks for: the terrain is not made.
+    bool m_gridRefused = false;
     uint32_t m_vertexCount = 0;
     std::vector<HeightMapVertex> m_vertices;
     std::vector<D3DXVECTOR3> m_positionsA;

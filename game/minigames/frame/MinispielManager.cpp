@@ -259,6 +259,9 @@ void MinispielManager::setActiveMinispiel(Minispiel* game)
     }
     Ulvo::holdReference(m_timerBar, nullptr);
     if (!game) {
+        // A game closed while its help shows (Escape, its cancel) takes the help with it.
+        if (m_helpShown)
+            showHelp(false);
         hideNotice();
         showScreen(false);
         return;

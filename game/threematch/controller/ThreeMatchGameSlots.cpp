@@ -297,8 +297,8 @@ void ThreeMatchGame::setDifficultyFrom(Ulvo::GUICheckboxButton& box, int schwier
     }
     m_globals->setSchwierigkeit(schwierigkeit);
     if (active)
-        // Written whatever the info threshold: the lives a player sees change are worth a line.
-        Ulvo::mainLogger().log(200, Ulvo::LOG_TYPE_INFO, L"ThreeMatch: Schwierigkeit ", std::to_wstring(schwierigkeit),
+        // The lives a player sees change are worth a line (from -LOG_MISC 100 on).
+        Ulvo::mainLogger().log(100, Ulvo::LOG_TYPE_INFO, L"ThreeMatch: Schwierigkeit ", std::to_wstring(schwierigkeit),
                                L", Leben ", std::to_wstring(livesBefore), L" -> ", std::to_wstring(active->getLeben()),
                                L"\n");
     showDifficultyLives();

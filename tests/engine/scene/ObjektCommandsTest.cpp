@@ -6,6 +6,7 @@
 #include "scene/ObjektCommands.h"
 #include "scene/SceneBudget.h"
 #include "scene/arrangements/ObjektAnordnung.h"
+#include "terrain/heightmap/HeightMapObjekt.h"
 #include "support/TestSupport.h"
 
 #include <platform_test.h>
@@ -424,8 +425,8 @@ TEST_F(ObjektCommandsTest, AScenePastItsBudgetIsCutWithOneLineAndASignalEndsItsL
     EXPECT_NE(find(L"E"), nullptr);
     EXPECT_EQ(ProbeObjekt::s_alive, 8);
     const std::string log = m_logs.text();
-    // The first copy of the second arrangement and of each later one.
-    const std::size_t line = log.find("asks for more than a scene may hold; 999 objects or copies from \"A\" on");
+    // Every copy of the second arrangement and of each later one.
+    const std::size_t line = log.find("asks for more than a scene may hold; 2997 objects or copies from \"A\" on");
     EXPECT_NE(line, std::string::npos) << log;
     EXPECT_EQ(log.find("SceneBudget", line + 1), std::string::npos) << "one line";
     // The budget holds for everything loaded: the next file finds it spent, until what the first
@@ -465,6 +466,63 @@ TEST_F(ObjektCommandsTest, AScenePastItsBudgetIsCutWithOneLineAndASignalEndsItsL
     PlatformClearTerminationSignal();
 }
 
+TEST_F(ObjektCommandsTest, LoadFileAnswersTheObjectsMadeAndWhatTheBudgetLeftOut)
+{
+    // Seven terrains with room for the grids of two: the five without a grid are not made.
+    SceneBudget& budget = m_manager->getSceneBudget();
+    const uint64_t grid = HeightMapObjekt::gridBytes(64) + HeightMapObjekt::blendBytes(64);
+    budget.setLimit({SceneBudget::kSceneLimit.objects, 2 * grid + grid / 2});
+    const auto terrains = [](const std::string& prefix) {
+        std::string scene = "<SZENE>";
+        for (int i = 0; i < 7; ++i)
+            scene += "<OBJEKT NAME=\"" + prefix + std::to_string(i) +
+                     "\" TYPE=\"HEIGHTMAP\"><HEIGHTMAP_DATA SIZE=\"65\"/></OBJEKT>";
+        return scene + "</SZENE>";
+    };
+    TestSupport::writeText("hm7.xml", terrains("HM7_"));
+    EXPECT_EQ(run(L"OBJ_LoadFile hm7.xml"),
+              L"2 Objekte geladen\n5 Objekte nicht geladen: Speichergrenze der Szenen erreicht");
+    EXPECT_EQ(m_manager->getCount(), 2u);
+    // A second file finds the room taken.
+    TestSupport::writeText("hm7b.xml", terrains("HM7B_"));
+    EXPECT_EQ(run(L"OBJ_LoadFile hm7b.xml"),
+              L"0 Objekte geladen\n7 Objekte nicht geladen: Speichergrenze der Szenen erreicht");
+    EXPECT_EQ(run(L"OBJ_Remove_Last_Loaded"), L"0 Objekte entfernt");
+    // A terrain has no copies: a row of them made nothing, which is no success; none asked for is.
+    EXPECT_EQ(run(L"OBJ_EditCloneNTimes HM7_0 6"), L"kopieren fehlgeschlagen");
+    EXPECT_EQ(run(L"OBJ_EditCloneNTimes HM7_0 0"), L"erstellt!");
+    EXPECT_EQ(run(L"OBJ_EditCloneArray HM7_0 3 1 0"), L"kopieren fehlgeschlagen");
+    m_manager->clear();
+
+    // Nested parts count each: a COORDS object of eight objects in room for three leaves five out.
+    budget.setLimit({3, SceneBudget::kSceneLimit.bytes});
+    const std::string parts = "<WORLD_X TYPE=\"PROBE\"/><WORLD_Y TYPE=\"PROBE\"/><WORLD_Z TYPE=\"PROBE\"/>";
+    TestSupport::writeText("achsen.xml", "<SZENE><OBJEKT NAME=\"Achsen\" TYPE=\"COORDS\"><COORDS_DATA>" + parts +
+                                             "<LOKAL_X TYPE=\"COORDS\"><COORDS_DATA>" + parts +
+                                             "</COORDS_DATA></LOKAL_X></COORDS_DATA></OBJEKT></SZENE>");
+    EXPECT_EQ(run(L"OBJ_LoadFile achsen.xml"),
+              L"1 Objekte geladen\n5 Objekte nicht geladen: Speichergrenze der Szenen erreicht");
+    EXPECT_NE(m_logs.text().find("5 objects or copies from \"Achsen.WORLD_Z\" on are left out"), std::string::npos)
+        << m_logs.text();
+    // A whole object refused counts its parts too, and so does the rest of a cut arrangement.
+    EXPECT_EQ(run(L"OBJ_LoadFile achsen.xml"),
+              L"0 Objekte geladen\n8 Objekte nicht geladen: Speichergrenze der Szenen erreicht");
+    m_manager->clear();
+    budget.setLimit({4, SceneBudget::kSceneLimit.bytes});
+    std::string row = "<SZENE><OBJEKT NAME=\"A\" TYPE=\"PROBE\"/><OBJEKT_ANORDNUNG><SRC_OBJECT NAME=\"A\"/><INSTANZEN>";
+    for (int i = 0; i < 10; ++i)
+        row += "<INSTANZ/>";
+    TestSupport::writeText("reihe.xml", row + "</INSTANZEN></OBJEKT_ANORDNUNG></SZENE>");
+    EXPECT_EQ(run(L"OBJ_LoadFile reihe.xml"),
+              L"4 Objekte geladen\n7 Objekte nicht geladen: Speichergrenze der Szenen erreicht");
+    m_manager->clear();
+    EXPECT_EQ(run(L"OBJ_LoadFile reihe.xml"),
+              L"4 Objekte geladen\n7 Objekte nicht geladen: Speichergrenze der Szenen erreicht");
+    budget.setLimit(SceneBudget::kSceneLimit);
+    EXPECT_EQ(run(L"OBJ_Remove_Last_Loaded"), L"4 Objekte entfernt");
+    EXPECT_EQ(run(L"OBJ_LoadFile reihe.xml"), L"11 Objekte geladen") << "all made: no second line";
+}
+
 TEST_F(ObjektCommandsTest, CopiesArePaidInTheBytesTheyAllocateAndCutWhereTheBytesEnd)
 {
     // A light and an attach point make each copy hold more than the object's own block.
@@ -494,7 +552,7 @@ TEST_F(ObjektCommandsTest, CopiesArePaidInTheBytesTheyAllocateAndCutWhereTheByte
     budget.setLimit({SceneBudget::kSceneLimit.objects, budget.used().bytes + 10 * perCopy + perCopy / 2});
     root = arrangement;
     EXPECT_EQ(m_manager->loadSceneFile(&root).size(), 10u);
-    EXPECT_NE(m_logs.text().find("asks for more than a scene may hold; 1 objects or copies from \"Quelle\" on"),
+    EXPECT_NE(m_logs.text().find("asks for more than a scene may hold; 1990 objects or copies from \"Quelle\" on"),
               std::string::npos)
         << m_logs.text();
     m_manager->clear();

@@ -31,17 +31,24 @@ CoordsObjekt::CoordsObjekt(XMLNode* node, ObjektManager* owner) : BaseObjekt(nod
         }
         // Paid for the part's slot while it is made (what its kind makes in bulk too), then held
         // by this object; a part refused gives back all of it.
+        // What is refused is counted with all it leaves out: its nested parts and the later parts.
         SceneBudget& budget = owner->getSceneBudget();
         const void* slot = &m_parts[part];
-        if (!budget.charge({1, kReservedBytes}, name, slot))
+        if (!budget.charge({1, kReservedBytes}, name, slot)) {
+            budget.leaveOut(partObjectsFrom(*data, part) - 1);
             break;
+        }
+        const uint32_t refusedBefore = budget.refused();
         BaseObjekt* made = createObjektByType(description, owner);
         if (!made) {
             budget.release(slot);
+            if (budget.refused() != refusedBefore)
+                budget.leaveOut(1);
             continue;
         }
         budget.transfer(static_cast<const NamedObject*>(made), slot);
         if (!budget.settle(kReservedBytes, made->heldBytes(), name, slot)) {
+            budget.leaveOut(made->copyCost().objects + partObjectsFrom(*data, part + 1));
             budget.release(slot);
             made->Release();
             break;
@@ -49,6 +56,23 @@ CoordsObjekt::CoordsObjekt(XMLNode* node, ObjektManager* owner) : BaseObjekt(nod
         budget.transfer(slot, static_cast<const NamedObject*>(this));
         m_parts[part] = made;
     }
+}
+
+uint64_t CoordsObjekt::objectsIn(const XMLNode& description)
+{
+    const XMLNode* data =
+        description.getAttributeValue(L"TYPE") == L"COORDS" ? description.getNode(L"COORDS_DATA") : nullptr;
+    return 1 + (data ? partObjectsFrom(*data, 0) : 0);
+}
+
+uint64_t CoordsObjekt::partObjectsFrom(const XMLNode& data, int first)
+{
+    uint64_t objects = 0;
+    for (int part = first; part < PART_COUNT; ++part) {
+        if (const XMLNode* description = data.getNode(kPartNodes[part]))
+            objects += objectsIn(*description);
+    }
+    return objects;
 }
 
 SceneBudget::Cost CoordsObjekt::copyCost() const

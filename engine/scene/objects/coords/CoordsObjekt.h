@@ -44,8 +44,14 @@ public:
 
     // The node names of the parts, in Part order.
     static const wchar_t* const kPartNodes[PART_COUNT];
+    // The objects a description makes: itself, and every part however deeply nested when it is a
+    // COORDS object (what is left out when its making is refused).
+    static uint64_t objectsIn(const XMLNode& description);
 
 private:
+    // The objects the part descriptions from `first` on make, nested ones included.
+    static uint64_t partObjectsFrom(const XMLNode& data, int first);
+
     std::array<BaseObjekt*, PART_COUNT> m_parts{};
     int m_editMode = 0;
     int m_axisMode = 0;

@@ -505,9 +505,13 @@ TEST_F(HeightMapObjektTest, TerrainsAndClipmapsPastTheScenesBudgetAreNotMade)
     XMLNode root;
     ASSERT_TRUE(XMLNode::load(&root, scene, 1));
     m_manager.loadSceneFile(&root);
+    // A terrain refused its grid is not made at all.
     int grids = 0;
-    for (int i = 0; i < 10; ++i)
-        grids += dynamic_cast<HeightMapObjekt*>(m_manager.find(L"Gross" + std::to_wstring(i)))->getGridSize() > 0;
+    for (int i = 0; i < 10; ++i) {
+        const auto* terrain = dynamic_cast<HeightMapObjekt*>(m_manager.find(L"Gross" + std::to_wstring(i)));
+        grids += terrain != nullptr;
+        EXPECT_TRUE(!terrain || terrain->getGridSize() > 0);
+    }
     EXPECT_EQ(grids, 3);
     EXPECT_EQ(m_manager.find(L"Riesig"), nullptr);
     EXPECT_NE(m_manager.find(L"Klein"), nullptr);

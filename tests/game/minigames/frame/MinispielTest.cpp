@@ -281,6 +281,30 @@ TEST_F(MinispielTest, SkipScoresZeroAtOnceAndCancelClosesWithoutAScore)
     EXPECT_TRUE(second.isFlagSet(true));
 }
 
+TEST_F(MinispielTest, ClosingAGameWhileItsHelpShowsClosesTheHelp)
+{
+    define(LR"(<MINISPIEL TYPE="TEST"/>)");
+    Ulvo::GUIWindow* help = gui().getWindow(L"MINISPIEL_Hilfemenue");
+    for (const bool helpAgain : {false, true}) {
+        TestSpiel& spiel = play();
+        if (helpAgain) {
+            click(L"MINISPIEL_H_OKButton");
+            Ulvo::GUIWindow* button = spiel.getWindow()->findWindow(L"HILFE_BUTTON"); // "Hilfe" during play
+            button->clicked.emit(*button);
+        }
+        frames(0.5);
+        ASSERT_TRUE(manager().isHelpShown());
+        ASSERT_EQ(help->getAnimationTarget().name, L"AN");
+        // Escape, and the controller deactivates the game as it does on every close.
+        manager().backOut();
+        ASSERT_EQ(results.closed.size(), helpAgain ? 2u : 1u);
+        manager().setActiveMinispiel(nullptr);
+        EXPECT_FALSE(manager().isHelpShown()) << helpAgain;
+        EXPECT_EQ(help->getAnimationTarget().name, L"AUS") << "the help goes with its game";
+        EXPECT_EQ(spiel.getWindow()->getAnimationTarget().name, L"AUS");
+    }
+}
+
 TEST_F(MinispielTest, ActivatingAGameHidesTheOneBefore)
 {
     define(LR"(<MINISPIEL TYPE="TEST" NAME="A"/><MINISPIEL TYPE="TEST" NAME="B"/>)");
