@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
+#include "foundation/files/GOBFile.h"
 #include "foundation/logging/LogFolder.h"
 #include "graphics/effects/Effect.h"
 #include "threematch/controller/ThreeMatchGame.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -68,9 +70,26 @@ std::string picturesEntry(const fs::path& file, const std::string& home)
 
 } // namespace
 
+bool opensAsArchive(const fs::path& file)
+{
+    if (!isFile(file))
+        return false;
+    std::error_code error;
+    const uint64_t size = fs::file_size(file, error);
+    std::FILE* handle = error ? nullptr : std::fopen(file.c_str(), "rb");
+    if (!handle)
+        return false;
+    uint32_t count = 0;
+    std::wstring problem;
+    const bool archive = Ulvo::GOBFile::readHeader(handle, size, count, problem);
+    std::fclose(handle);
+    return archive;
+}
+
 bool holdsGameData(const fs::path& folder)
 {
-    if (isFile(folder / "Lumaro.gob"))
+    // An empty or foreign file of the archive's name holds nothing to show.
+    if (opensAsArchive(folder / "Lumaro.gob"))
         return true;
     // Any folder may hold a "data" folder of its own (a home folder does); only the files the
     // start reads first make it the game's.
@@ -109,6 +128,9 @@ std::wstring missingDataText(const std::vector<fs::path>& candidates)
         if (folder.empty() || !isFolder(folder))
             continue;
         text += L"\"" + widen(folder) + L"\"";
+        const fs::path archive = folder / "Lumaro.gob";
+        if (isFile(archive) && access(archive.c_str(), R_OK) == 0 && !opensAsArchive(archive))
+            text += L" (\"Lumaro.gob\" ist beschädigt)";
         if (unreadable(folder)) {
             text += L" (kein Lesezugriff)";
             denied = true;

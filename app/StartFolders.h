@@ -18,8 +18,11 @@ inline constexpr const char* kProgram = "threematch";
 // when it has them.
 inline constexpr const char* kFirstLooseFiles[] = {"data/font.fnt", "data/texte.lng"};
 
-// True when the folder holds the game's data: the archive "Lumaro.gob" or the loose files the
-// start reads first (a "data" folder alone is anybody's).
+// True when the file opens as a game archive (its header and table in place).
+bool opensAsArchive(const std::filesystem::path& file);
+
+// True when the folder holds the game's data: the archive "Lumaro.gob" (one that opens as an
+// archive) or the loose files the start reads first (a "data" folder alone is anybody's).
 bool holdsGameData(const std::filesystem::path& folder);
 
 // True when the folder exists but the user may not read it or the game's files in it.

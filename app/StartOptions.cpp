@@ -9,6 +9,9 @@
 
 namespace {
 
+const std::string kDesktopHint =
+    "Start it in a desktop session (for a run without a screen: SDL_VIDEODRIVER=offscreen).\n";
+
 // The words of an argument that name an engine switch ("-NAME"); a dash before a digit is a
 // negative value.
 void collectUnknownSwitches(const std::string& argument, std::vector<std::string>& unknown)
@@ -118,6 +121,19 @@ std::string noDisplayReason(const std::function<std::string(const char* name)>& 
         return {};
     if (!environment("DISPLAY").empty() || !environment("WAYLAND_DISPLAY").empty())
         return {};
-    return "no display: neither DISPLAY nor WAYLAND_DISPLAY is set, so the game would run unseen.\n"
-           "Start it in a desktop session (for a run without a screen: SDL_VIDEODRIVER=offscreen).\n";
+    return "no display: neither DISPLAY nor WAYLAND_DISPLAY is set, so the game would run unseen.\n" + kDesktopHint;
+}
+
+std::string displayNotOpenedReason(const std::function<std::string(const char* name)>& environment)
+{
+    std::vector<std::string> named;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const std::string value = environment(variable);
+        if (!value.empty())
+            named.push_back(std::string(variable) + "=\"" + value + "\"");
+    }
+    const std::string what = named.size() == 2   ? "neither " + named[0] + " nor " + named[1] + " could"
+                             : named.size() == 1 ? named[0] + " could not"
+                                                 : "the display could not";
+    return "no display: " + what + " be opened, so the game would run unseen.\n" + kDesktopHint;
 }

@@ -33,3 +33,5 @@ int answerStartOptions(const StartOptions& options, const std::string& program);
 // Why a start cannot show the game (no DISPLAY nor WAYLAND_DISPLAY, and no SDL_VIDEODRIVER
 // asking for the offscreen or dummy driver); empty when it can.
 std::string noDisplayReason(const std::function<std::string(const char* name)>& environment);
+// The same when the display named by DISPLAY or WAYLAND_DISPLAY does not open.
+std::string displayNotOpenedReason(const std::function<std::string(const char* name)>& environment);

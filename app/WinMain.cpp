@@ -22,7 +22,6 @@
 
 #include "StartFolders.h"
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -148,12 +147,26 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
     using namespace Ulvo;
 
-    // On Windows the module loggers open their files before entry.
+    // A second game on the same saves would write its profiles over the first one's at exit, and
+    // opening the logs would set the first one's logs aside and remove them under it: it says so
+    // and ends before it touches either. Nothing is logged before, since a message opens the logs.
     PlatformStartupMark("entry");
+    AppInfo* info = AppInfo::getInstance();
+    info->setSavePathKind(AppInfo::SAVE_PATH_APP_DATA);
+    info->createSaveFolder();
+    SaveFolderLock saveLock;
+    if (saveLock.take(info->expandSavePath()) == SaveFolderLock::IN_USE) {
+        const std::wstring text = L"Das Spiel läuft bereits mit dem Speicherordner\n\"" + info->expandSavePath() +
+                                  L"\".\nBitte zuerst das laufende Spiel beenden.";
+        MessageBoxW(nullptr, text.c_str(), L"Fehler!", MB_OK | MB_ICONERROR | MB_SYSTEMMODAL);
+        return -1;
+    }
+
     // Logs switched off are off before the first file would be made (the parsing below lowers
     // the switch once more, which changes nothing).
     if (commandLineTurnsLogsOff(commandLine ? commandLine : ""))
         --logSwitch();
+    // On Windows the module loggers open their files before entry.
     openAllLogFiles();
     Logger& log = mainLogger();
     log.setPriority(25, 7);
@@ -187,30 +200,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     UlvoEngine* engine = UlvoEngine::getInstance();
     useCompiledEffects = false;
     parseCommandLine(engine, commandLine ? std::string(commandLine) : std::string());
-
-    // A display named but not reachable (a closed session): the same end as without one.
-    if (!PlatformDisplayOpens()) {
-        const std::wstring text = L"no display: the display could not be opened; the game would run unseen.\n";
-        log.log(100, LOG_TYPE_ERROR, text);
-        std::fputs("threematch: no display: the display could not be opened; the game would run unseen.\n", stderr);
-        log.decIndent();
-        return 1;
-    }
-
-    AppInfo* info = AppInfo::getInstance();
-    info->setSavePathKind(AppInfo::SAVE_PATH_APP_DATA);
-    info->createSaveFolder();
-    // A second game on the same saves would write its profiles over the first one's at exit:
-    // it says so and ends before it reads or writes anything there.
-    SaveFolderLock saveLock;
-    if (saveLock.take(info->expandSavePath()) == SaveFolderLock::IN_USE) {
-        const std::wstring text = L"Das Spiel läuft bereits mit dem Speicherordner\n\"" + info->expandSavePath() +
-                                  L"\".\nBitte zuerst das laufende Spiel beenden.";
-        log.log(100, LOG_TYPE_ERROR, text + L"\n");
-        MessageBoxW(nullptr, text.c_str(), L"Fehler!", MB_OK | MB_ICONERROR | MB_SYSTEMMODAL);
-        log.decIndent();
-        return -1;
-    }
 
     engine->setUserGlobals(new ThreeMatch::MyGlobals());
     engine->getWindow()->setInstance(instance);

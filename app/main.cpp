@@ -2,6 +2,7 @@
 // the game's data, points the files a run writes at folders it may write, and hands the command
 // line (without the program name) to WinMain as one narrow string, as Windows would.
 #include <windows.h>
+#include <platform_app.h>
 
 #include <cstdio>
 #include <string>
@@ -20,8 +21,11 @@ int main(int argc, char** argv)
     if (answered >= 0)
         return answered;
     // Unseen, the game would hold the save folder's lock and write a made-up screen size into
-    // the settings: it ends before it touches either.
-    const std::string noDisplay = noDisplayReason(StartFolders::processEnvironment);
+    // the settings: it ends before it touches either, or its logs. A display named but not
+    // reachable (a closed session) ends the same way.
+    std::string noDisplay = noDisplayReason(StartFolders::processEnvironment);
+    if (noDisplay.empty() && !PlatformDisplayOpens())
+        noDisplay = displayNotOpenedReason(StartFolders::processEnvironment);
     if (!noDisplay.empty()) {
         std::fprintf(stderr, "%s: %s", StartFolders::kProgram, noDisplay.c_str());
         return 1;

@@ -258,7 +258,7 @@ class Game:
     def settle(self, timeout=8.0):
         """Waits until two grabs 0.4 s apart (pointer aside) hardly differ: fades have ended."""
         previous = self.screen.grab()
-        end = time.monotonic() + timeout
+        end = time.monotonic() + timeout * slowness()
         while time.monotonic() < end:
             time.sleep(0.3)
             image = self.screen.grab()

@@ -5,6 +5,7 @@
 #include <platform_app.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace Ulvo {
 
@@ -106,9 +107,22 @@ bool SceneBudget::stopping(const std::wstring& what)
     return true;
 }
 
+namespace {
+
+std::atomic<void (*)()> s_lookHook{nullptr};
+
+} // namespace
+
 bool SceneBudget::terminationPending()
 {
+    if (void (*hook)() = s_lookHook.load(std::memory_order_relaxed))
+        hook();
     return PlatformTerminationPending();
+}
+
+void SceneBudget::setLookHook(void (*hook)())
+{
+    s_lookHook.store(hook);
 }
 
 } // namespace Ulvo

@@ -71,6 +71,9 @@ public:
     // Whether a termination signal arrived: long work (a terrain's levels, its smoothing passes)
     // stops between two steps.
     static bool terminationPending();
+    // Called at every such look, before it looks: a test raises the signal at a chosen step of the
+    // work there rather than after a time. None by default.
+    static void setLookHook(void (*hook)());
 
     // What all loaded scenes may use from now on.
     void setLimit(const Cost& limit) { m_limit = limit; }

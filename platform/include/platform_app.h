@@ -60,9 +60,10 @@ void PlatformEndProcess(int code);
 // changed, for a window that does not cover its display. Call it on the window's thread.
 bool PlatformEnterFullScreen(HWND window);
 
-// Starts the video system now and tells whether it has a display to show windows on (an explicit
-// offscreen or dummy driver counts as one). Without it the layer would go on with an invisible
-// desktop of a fixed size; a program that needs to be seen asks first.
+// Starts the video system now and tells whether it has a display to show windows on. The offscreen
+// and dummy drivers count only when SDL_VIDEODRIVER names them: SDL falls back to them when the
+// display named does not open. Without a display the layer would go on with an invisible desktop
+// of a fixed size; a program that needs to be seen asks first.
 bool PlatformDisplayOpens();
 
 // Reads an image file's bytes again; false when it can no longer be read.

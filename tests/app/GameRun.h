@@ -66,11 +66,17 @@ public:
         // Everything is prepared before the fork: the child only changes
         // folder and replaces itself.
         const std::string program = (m_program.empty() ? TestSupport::binDir() / "threematch" : m_program).string();
-        Environment overrides = {{"XDG_DATA_HOME", m_dataHome.string()},
-                                 {"XDG_STATE_HOME", stateHome().string()},
-                                 {"SDL_VIDEODRIVER", "offscreen"},
-                                 {"SDL_AUDIODRIVER", "dummy"}};
-        overrides.insert(overrides.end(), environment.begin(), environment.end());
+        Environment overrides = environment;
+        for (const auto& [name, value] : Environment{{"XDG_DATA_HOME", m_dataHome.string()},
+                                                     {"XDG_STATE_HOME", stateHome().string()},
+                                                     {"SDL_VIDEODRIVER", "offscreen"},
+                                                     {"SDL_AUDIODRIVER", "dummy"}}) {
+            bool given = false;
+            for (const auto& entry : environment)
+                given = given || entry.first == name;
+            if (!given)
+                overrides.emplace_back(name, value);
+        }
         std::vector<std::string> entries;
         for (char** variable = environ; *variable; ++variable) {
             const std::string entry = *variable;

@@ -107,6 +107,15 @@ TEST(HostileInput, WithoutAnyGameDataTheUserIsToldAndNothingIsWritten)
     EXPECT_NE(message.find((game.runFolder().parent_path() / "share" / "threematch").string()), std::string::npos)
         << message;
     EXPECT_FALSE(fs::exists(game.configFile()));
+
+    // An archive of nothing (a download cut off at once) is no data either: without the message
+    // the game ran on a white screen.
+    TestSupport::writeText(game.runFolder() / "Lumaro.gob", "");
+    game.start();
+    EXPECT_EQ(game.waitForExit(180s), 255);
+    EXPECT_NE(game.stderrText().find("Keine Spieldaten gefunden"), std::string::npos) << game.stderrText();
+    EXPECT_NE(game.stderrText().find("\"Lumaro.gob\" ist beschädigt"), std::string::npos) << game.stderrText();
+    EXPECT_FALSE(fs::exists(game.configFile()));
 }
 
 TEST(HostileInput, BrokenAndHostileDataFilesAreNamedAndPassedOver)

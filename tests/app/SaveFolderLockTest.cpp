@@ -8,7 +8,9 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -23,6 +25,19 @@ std::vector<uint8_t> profileText()
     return TestSupport::utf16le(L"<PROFILE ACTIVE_PROFIL=\"Anna\"><PROFIL NAME=\"Anna\"><PUNKTE>\"|4711|\"</PUNKTE>"
                                 L"<GEBAEUDE>\"|MUEHLE|\"</GEBAEUDE></PROFIL></PROFILE>",
                                 true);
+}
+
+// The files of a log folder and their inodes: a file set aside and made anew has another.
+std::map<std::string, ino_t> logFiles(const fs::path& folder)
+{
+    std::map<std::string, ino_t> files;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        struct stat status {};
+        if (stat(entry.path().c_str(), &status) == 0)
+            files[entry.path().filename().string()] = status.st_ino;
+    }
+    return files;
 }
 
 bool holds(const std::string& bytes, const std::wstring& text)
@@ -40,13 +55,15 @@ TEST(SaveFolderLock, ASecondGameOnTheSameSavesSaysSoAndLeavesThemAlone)
     first.captureStderr();
     fs::create_directories(first.saveFolder());
     TestSupport::writeBytes(first.saveFolder() / "profile.prf", profileText());
-    first.start();
+    first.start("-LOG_MISC 100");
     ASSERT_TRUE(first.waitForLog("UlvoRenderInterface.log", kDeviceStarted, 180s));
 
     const std::string profileWhileRunning = TestSupport::readText(first.saveFolder() / "profile.prf");
     const std::string configWhileRunning = TestSupport::readText(first.configFile());
+    const std::map<std::string, ino_t> logsWhileRunning = logFiles(first.runFolder() / "logs");
+    // Started in the same folder, so its logs would be the first one's.
     GameRun second;
-    fs::remove(second.runFolder() / "intro.wmv");
+    second.runAlone(first.runFolder());
     second.shareSaveFolderOf(first);
     second.captureStderr();
     second.start();
@@ -54,6 +71,8 @@ TEST(SaveFolderLock, ASecondGameOnTheSameSavesSaysSoAndLeavesThemAlone)
     EXPECT_NE(second.stderrText().find("Das Spiel läuft bereits"), std::string::npos) << second.stderrText();
     EXPECT_EQ(TestSupport::readText(first.saveFolder() / "profile.prf"), profileWhileRunning);
     EXPECT_EQ(TestSupport::readText(first.configFile()), configWhileRunning);
+    EXPECT_GE(logsWhileRunning.size(), 20u);
+    EXPECT_EQ(logFiles(first.runFolder() / "logs"), logsWhileRunning) << "the running game's logs were replaced";
 
     first.terminate();
     EXPECT_EQ(first.waitForExit(180s), 0);
@@ -61,6 +80,7 @@ TEST(SaveFolderLock, ASecondGameOnTheSameSavesSaysSoAndLeavesThemAlone)
     const std::string kept = TestSupport::readText(first.saveFolder() / "profile.prf");
     EXPECT_TRUE(holds(kept, L"4711")) << "the first game's progress";
     EXPECT_TRUE(holds(kept, L"MUEHLE"));
+    EXPECT_NE(first.log("logfile.log").find("WinMain\t EXIT"), std::string::npos) << "its session's log";
 }
 
 TEST(SaveFolderLock, AKilledGameDoesNotBlockTheNextStart)

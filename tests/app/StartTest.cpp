@@ -3,6 +3,7 @@
 #include "GameRun.h"
 #include "StartFolders.h"
 #include "StartOptions.h"
+#include "foundation/files/GOBFile.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,14 @@ void makeLooseData(const fs::path& folder)
         fs::create_directories((folder / file).parent_path());
         std::ofstream(folder / file) << "x";
     }
+}
+
+// The smallest archive header and table: one empty entry.
+void makeArchive(const fs::path& file)
+{
+    std::string bytes("GOB\0\1\0\0\0", 8);
+    bytes.resize(8 + Ulvo::GOBFile::ENTRY_SIZE, '\0');
+    TestSupport::writeText(file, bytes);
 }
 
 StartFolders::Environment environmentOf(std::map<std::string, std::string> values)
@@ -100,7 +109,14 @@ TEST(Start, DataIsFoundInTheWorkingFolderFirstThenBesideTheProgram)
     const auto list = StartFolders::candidates(program, working);
 
     EXPECT_EQ(StartFolders::findRuntimeFolder(list), installed);
-    std::ofstream(working / "Lumaro.gob") << "x";
+    // A file of the archive's name that is none (empty, cut off, foreign) holds nothing to show.
+    for (const std::string& foreign : {std::string(), std::string("GOB\0\1\0\0\0", 8),
+                                       std::string("\x7f"
+                                                   "ELF\2\1\1")}) {
+        TestSupport::writeText(working / "Lumaro.gob", foreign);
+        EXPECT_EQ(StartFolders::findRuntimeFolder(list), installed) << foreign.size() << " bytes";
+    }
+    makeArchive(working / "Lumaro.gob");
     EXPECT_EQ(StartFolders::findRuntimeFolder(list), working);
 
     // The build tree: the program in bin/, its runtime folder in run/.
@@ -195,4 +211,20 @@ TEST(Start, WithoutADisplayTheGameSaysSoAndEndsBeforeTouchingTheSaves)
     EXPECT_EQ(answer.output.find("-LOG_MISC\" is no"), std::string::npos) << answer.output;
     // Neither the save folder's lock nor the settings were touched.
     EXPECT_TRUE(fs::is_empty(home.path()));
+
+    // A display named but not there (a closed session, a stale variable), where SDL would go on
+    // with a driver that shows nothing: the same end, before the logs too.
+    for (const GameRun::Environment& named :
+         {GameRun::Environment{{"DISPLAY", ":87"}, {"WAYLAND_DISPLAY", ""}},
+          GameRun::Environment{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", "wayland-87"}}}) {
+        GameRun game;
+        game.captureStderr();
+        GameRun::Environment environment = named;
+        environment.emplace_back("SDL_VIDEODRIVER", "");
+        game.start("", environment);
+        EXPECT_EQ(game.waitForExit(120s), 1) << named.front().second;
+        EXPECT_NE(game.stderrText().find("threematch: no display: "), std::string::npos) << game.stderrText();
+        EXPECT_FALSE(fs::exists(game.runFolder() / "logs"));
+        EXPECT_FALSE(fs::exists(game.saveFolder()));
+    }
 }

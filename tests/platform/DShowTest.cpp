@@ -486,7 +486,8 @@ TEST_F(DShowFixture, VideoLibrariesOpenedAheadServeTheClipAndGoWhenLetGo)
 
 TEST_F(DShowFixture, ClosingTheOwnerDuringTheClipIsAUserAbortAndLeavesTheWindowItsProcedure)
 {
-    if (!makeTwoColourClip(m_dir / "two.wmv", 3.0))
+    // Long enough that a busy machine cannot let it end before the window closes.
+    if (!makeTwoColourClip(m_dir / "two.wmv", kLongClipSeconds))
         GTEST_SKIP() << "the ffmpeg program is needed to make clips";
     ASSERT_EQ(m_graph->RenderFile((m_dir.path().wstring() + L"/two.wmv").c_str(), nullptr), S_OK);
     attach();

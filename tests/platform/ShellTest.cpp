@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -28,8 +27,8 @@ TEST(Shell, ShellExecuteStartsTheHandlerDetached)
     HINSTANCE result =
         ShellExecuteW(nullptr, L"open", L"https://example.org/update?a=1&b=2", nullptr, nullptr, SW_SHOW);
     EXPECT_GT(reinterpret_cast<intptr_t>(result), 32);
-    for (int i = 0; i < 500 && !fs::exists(record); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The opener runs in a process of its own, which a busy machine may start late.
+    TestSupport::waitPatiently(std::chrono::seconds(5), [&] { return fs::exists(record); });
     EXPECT_EQ(TestSupport::readText(record), "https://example.org/update?a=1&b=2");
 
     EXPECT_LE(reinterpret_cast<intptr_t>(ShellExecuteW(nullptr, L"open", L"no\\such\\file.txt", nullptr, nullptr, 1)),

@@ -139,16 +139,20 @@ protected:
         ASSERT_EQ(m_engine->RegisterNotification(&desc), S_OK);
     }
 
-    // Calls DoWork until `done` or about two seconds pass.
+    // Calls DoWork until `done` or about two seconds pass (stretched on a busy machine, where the
+    // mixer's thread lags behind).
     template <class Done> bool pump(Done done)
     {
-        for (int i = 0; i < 200; ++i) {
+        return TestSupport::waitPatiently(std::chrono::seconds(2), [&] {
             m_engine->DoWork();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+            return done();
+        });
+    }
+    // Waits for the mixer to end the cue; the bound only catches a hang.
+    static bool stops(IXACT3Cue* cue)
+    {
+        return TestSupport::waitPatiently(std::chrono::seconds(10),
+                                          [cue] { return (state(cue) & XACT_STATE_STOPPED) != 0; });
     }
 
     static DWORD state(IXACT3Cue* cue)
@@ -219,9 +223,7 @@ TEST_F(XACT3Test, CueStopIsDeliveredFromDoWorkOnTheCallingThread)
     ASSERT_NE(cue, nullptr);
 
     // The cue ends on the mixer's side; nothing arrives until DoWork runs.
-    for (int i = 0; i < 100 && !(state(cue) & XACT_STATE_STOPPED); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(state(cue) & XACT_STATE_STOPPED);
+    ASSERT_TRUE(stops(cue));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(g_received.empty());
 
@@ -259,8 +261,7 @@ TEST_F(XACT3Test, DestroyedCuesReportNothingAfterwards)
     registerCueStop();
     IXACT3Cue* cue = nullptr;
     ASSERT_EQ(m_soundBank->Play(0, 0, 0, &cue), S_OK);
-    for (int i = 0; i < 100 && !(state(cue) & XACT_STATE_STOPPED); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(stops(cue));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     // Its stop is queued; after Destroy the pointer means nothing and must not be handed out.
     cue->Destroy();
@@ -305,10 +306,10 @@ TEST(XACT3CallbackTest, ACallbackMayDestroyItsCueAndCallDoWork)
     IXACT3Cue* cues[3] = {};
     for (IXACT3Cue*& cue : cues)
         ASSERT_EQ(soundBank->Play(0, 0, 0, &cue), S_OK);
-    for (int i = 0; i < 200 && g_received.size() < 3; ++i) {
+    TestSupport::waitPatiently(std::chrono::seconds(2), [engine] {
         engine->DoWork();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return g_received.size() >= 3;
+    });
     ASSERT_EQ(g_received.size(), 3u);
     for (IXACT3Cue* cue : cues)
         EXPECT_EQ(

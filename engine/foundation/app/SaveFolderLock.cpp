@@ -22,10 +22,9 @@ SaveFolderLock::Result SaveFolderLock::take(const std::wstring& saveFolder)
         return TAKEN;
     }
     const DWORD error = GetLastError();
-    if (error == ERROR_SHARING_VIOLATION) {
-        mainLogger().log(100, LOG_TYPE_ERROR, L"Ulvo::SaveFolderLock: ", path, L" is held by another game\n");
+    // Not logged: the logs are the running game's (the caller says so on its own).
+    if (error == ERROR_SHARING_VIOLATION)
         return IN_USE;
-    }
     mainLogger().log(100, LOG_TYPE_WARNING, L"Ulvo::SaveFolderLock: ", path, L" cannot be opened (error ",
                      std::to_wstring(error), L"); the folder stays unlocked\n");
     return NOT_POSSIBLE;

@@ -11,7 +11,7 @@ class SaveFolderLock {
 public:
     enum Result {
         TAKEN,        // this process holds the folder now
-        IN_USE,       // another running game holds it
+        IN_USE,       // another running game holds it (not logged: its logs are that game's)
         NOT_POSSIBLE, // the lock file cannot be opened (a read-only folder): nothing to protect
     };
 

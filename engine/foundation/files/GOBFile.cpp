@@ -130,10 +130,8 @@ void GOBFile::toLowerAscii(std::string& text)
     }
 }
 
-bool GOBFile::readTable(FILE* handle, uint64_t fileSize, std::vector<GOBEntry>& entries, std::wstring& problem,
-                        std::vector<std::wstring>* skipped)
+bool GOBFile::readHeader(FILE* handle, uint64_t fileSize, uint32_t& count, std::wstring& problem)
 {
-    entries.clear();
     unsigned char header[HEADER_SIZE];
     if (!handle || std::fseek(handle, 0, SEEK_SET) != 0 || std::fread(header, 1, HEADER_SIZE, handle) != HEADER_SIZE) {
         problem = L"is shorter than the archive header";
@@ -143,7 +141,7 @@ bool GOBFile::readTable(FILE* handle, uint64_t fileSize, std::vector<GOBEntry>& 
         problem = L"is no GOB archive (wrong magic)";
         return false;
     }
-    const uint32_t count = readLE32(header + 4);
+    count = readLE32(header + 4);
     if (count == 0) {
         problem = L"holds no entries (count 0)";
         return false;
@@ -155,7 +153,16 @@ bool GOBFile::readTable(FILE* handle, uint64_t fileSize, std::vector<GOBEntry>& 
                   std::to_wstring(fileSize) + L" bytes";
         return false;
     }
+    return true;
+}
 
+bool GOBFile::readTable(FILE* handle, uint64_t fileSize, std::vector<GOBEntry>& entries, std::wstring& problem,
+                        std::vector<std::wstring>* skipped)
+{
+    entries.clear();
+    uint32_t count = 0;
+    if (!readHeader(handle, fileSize, count, problem))
+        return false;
     std::vector<unsigned char> table(static_cast<std::size_t>(count) * ENTRY_SIZE);
     if (std::fread(table.data(), 1, table.size(), handle) != table.size()) {
         problem = L"could not be read to the end of its table";

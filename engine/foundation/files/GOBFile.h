@@ -48,6 +48,9 @@ public:
     const std::wstring& getArchiveFileName() const { return m_archiveFileName; }
     const std::vector<GOBEntry>& getEntries() const { return m_entries; }
 
+    // Reads and checks the header of an archive of fileSize bytes opened in handle: the magic and
+    // a non-zero count whose table fits in the file. On failure problem says what is wrong.
+    static bool readHeader(FILE* handle, uint64_t fileSize, uint32_t& count, std::wstring& problem);
     // Reads and checks the table of an archive of fileSize bytes opened in
     // handle: the magic and a non-zero count whose table fits in the file. On
     // failure problem says what is wrong and entries is empty. An entry whose

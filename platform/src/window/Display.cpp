@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <string>
 
 namespace Win32Internal {
 
@@ -204,9 +205,36 @@ bool inDesktopFullScreen(SDL_Window* sdl)
 
 } // namespace
 
+namespace {
+
+// True when SDL_VIDEODRIVER (a comma-separated list) names the driver SDL runs on.
+bool driverAskedFor(const char* driver)
+{
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!asked || !driver)
+        return false;
+    const std::string list = asked;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t end = std::min(list.find(',', start), list.size());
+        if (SDL_strcasecmp(list.substr(start, end - start).c_str(), driver) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
 bool PlatformDisplayOpens()
 {
-    return ensureVideo();
+    if (!ensureVideo())
+        return false;
+    // A display that does not open makes SDL go on with the drivers that need none: the program
+    // would run unseen. Those count only when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool unseen = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    return !unseen || driverAskedFor(driver);
 }
 
 bool PlatformEnterFullScreen(HWND window)

@@ -88,12 +88,13 @@ private:
     UlvoEngine* m_engine;
 };
 
-// Ends a loop that fails to end by itself after some real seconds.
+// Ends a loop that fails to end by itself after two real minutes: only a hang comes near, while a
+// busy machine stretches the tens of thousands of hand-overs of a loop's clock to many seconds.
 class Watchdog {
 public:
     explicit Watchdog(HWND window)
         : m_thread([this, window] {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
             while (!m_stop.load() && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             if (!m_stop.load())

@@ -17,12 +17,9 @@
 #include <omp.h>
 #include <platform_test.h>
 
-#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <fstream>
-#include <thread>
-#include <unistd.h>
 
 using namespace Ulvo;
 
@@ -45,6 +42,10 @@ std::wstring flat(int size, const std::wstring& extra = L"", const std::wstring&
            L"<HEIGHTMAP_DATA SIZE=\"" +
            std::to_wstring(size) + L"\" RAND_FAKTOR=\"1\" " + extra + L"</HEIGHTMAP_DATA></OBJEKT>";
 }
+
+// The manager whose loading a termination signal interrupts, and the looks for one so far.
+ObjektManager* s_signalled = nullptr;
+int s_looksAfterMade = 0;
 
 class HeightMapObjektTest : public ::testing::Test {
 protected:
@@ -547,14 +548,19 @@ TEST_F(HeightMapObjektTest, ATerminationSignalWhileAHugeSceneBuildsEndsTheLoadin
     room.bytes =
         2 * (BaseObjekt::kReservedBytes + ClipmapObjekt::levelSetBytes(16, 2048, 511) + ClipmapObjekt::blendBytes(256));
     m_manager.getSceneBudget().setLimit(room);
-    std::thread sender([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        kill(getpid(), SIGTERM);
+    // The signal comes from inside the work, not after a time: once both are made, at the
+    // hundredth look, while the first fills its first level (a look every two of its 2048 rows).
+    s_signalled = &m_manager;
+    s_looksAfterMade = 0;
+    SceneBudget::setLookHook([] {
+        if (s_signalled->find(L"Zweite") && ++s_looksAfterMade == 100)
+            raise(SIGTERM);
     });
     const std::vector<BaseObjekt*> loaded = m_manager.loadSceneFile(&root);
-    sender.join();
+    SceneBudget::setLookHook(nullptr);
+    EXPECT_GE(s_looksAfterMade, 100);
     ASSERT_EQ(loaded.size(), 2u);
-    // The first stops between two of its levels, the second is not built at all.
+    // The first stops between two rows of its level, the second is not built at all.
     for (BaseObjekt* object : loaded)
         EXPECT_EQ(dynamic_cast<ClipmapObjekt*>(object)->getLevelSet(), nullptr) << object->getName();
     EXPECT_NE(m_logs.text().find("the game is ending"), std::string::npos);
