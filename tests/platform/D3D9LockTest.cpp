@@ -222,6 +222,77 @@ TEST_F(D3D9LockTest, ManagedLevelsHoldACopyOnlyWhereGLCannotGiveTheBytesBack)
     la->Release();
 }
 
+// A lock of a part that keeps no copy holds only the rows it covers (a glyph must not cost a copy
+// of its 512x512 page) and still reads and sends its texels where they are, on a plain level and on
+// a cube face.
+TEST_F(D3D9LockTest, ALockOfAPartHoldsItsRowsAlone)
+{
+    ASSERT_TRUE(createDevice(32, 32));
+    auto held = [](IDirect3DSurface9* surface) { return D3D9Internal::surfaceObject(surface)->image().heldBytes(); };
+    auto lockedTexel = [](const D3DLOCKED_RECT& locked, int x, int y, int bytes) {
+        const uint8_t* p = static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch + x * bytes;
+        return bytes == 2 ? DWORD{*reinterpret_cast<const uint16_t*>(p)} : *reinterpret_cast<const DWORD*>(p);
+    };
+    // Every texel of the page tells where it is.
+    IDirect3DTexture9* page = nullptr;
+    ASSERT_EQ(m_device->CreateTexture(512, 512, 1, 0, D3DFMT_A8L8, D3DPOOL_MANAGED, &page, nullptr), D3D_OK);
+    auto where = [](int x, int y) { return static_cast<uint16_t>(y * 512 + x); };
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(page->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x)
+            reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] = where(x, y);
+    ASSERT_EQ(page->UnlockRect(0), D3D_OK);
+    IDirect3DSurface9* surface = nullptr;
+    ASSERT_EQ(page->GetSurfaceLevel(0, &surface), D3D_OK);
+    EXPECT_EQ(held(surface), 0u);
+    const RECT glyph{2, 1, 5, 3};
+    ASSERT_EQ(page->LockRect(0, &locked, &glyph, D3DLOCK_DISCARD), D3D_OK);
+    EXPECT_EQ(locked.Pitch, 1024);
+    EXPECT_LE(held(surface), 2u * 1024);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] = 0x80FF;
+    ASSERT_EQ(page->UnlockRect(0), D3D_OK);
+    EXPECT_EQ(held(surface), 0u);
+    // A part read back from GL over the glyph's corner and the texels beside it.
+    const RECT corner{4, 2, 7, 5};
+    ASSERT_EQ(page->LockRect(0, &locked, &corner, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_LE(held(surface), 3u * 1024);
+    EXPECT_EQ(lockedTexel(locked, 0, 0, 2), 0x80FFu);
+    EXPECT_EQ(lockedTexel(locked, 1, 0, 2), where(5, 2));
+    EXPECT_EQ(lockedTexel(locked, 0, 1, 2), where(4, 3));
+    EXPECT_EQ(lockedTexel(locked, 2, 2, 2), where(6, 4));
+    ASSERT_EQ(page->UnlockRect(0), D3D_OK);
+    surface->Release();
+    page->Release();
+
+    // A cube face: the part read and written is that face's.
+    IDirect3DCubeTexture9* cube = nullptr;
+    ASSERT_EQ(m_device->CreateCubeTexture(8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK);
+    for (DWORD face = 0; face < 6; ++face) {
+        ASSERT_EQ(cube->LockRect(static_cast<D3DCUBEMAP_FACES>(face), 0, &locked, nullptr, 0), D3D_OK);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                reinterpret_cast<DWORD*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] =
+                    0xFF000000u | face << 16 | DWORD(y) << 8 | DWORD(x);
+        ASSERT_EQ(cube->UnlockRect(static_cast<D3DCUBEMAP_FACES>(face), 0), D3D_OK);
+    }
+    ASSERT_EQ(cube->GetCubeMapSurface(D3DCUBEMAP_FACE_NEGATIVE_Y, 0, &surface), D3D_OK);
+    const RECT part{2, 5, 4, 7};
+    ASSERT_EQ(cube->LockRect(D3DCUBEMAP_FACE_NEGATIVE_Y, 0, &locked, &part, 0), D3D_OK);
+    EXPECT_LE(held(surface), 2u * 32);
+    EXPECT_EQ(lockedTexel(locked, 1, 1, 4), 0xFF030603u);
+    *static_cast<DWORD*>(locked.pBits) = 0xFFABCDEF;
+    ASSERT_EQ(cube->UnlockRect(D3DCUBEMAP_FACE_NEGATIVE_Y, 0), D3D_OK);
+    ASSERT_EQ(cube->LockRect(D3DCUBEMAP_FACE_NEGATIVE_Y, 0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(lockedTexel(locked, 2, 5, 4), 0xFFABCDEFu);
+    EXPECT_EQ(lockedTexel(locked, 3, 5, 4), 0xFF030503u);
+    ASSERT_EQ(cube->UnlockRect(D3DCUBEMAP_FACE_NEGATIVE_Y, 0), D3D_OK);
+    surface->Release();
+    cube->Release();
+}
+
 TEST_F(D3D9LockTest, PackedAndSingleChannelFormatsSampleAsD3DDefinesThem)
 {
     ASSERT_TRUE(createDevice(32, 32));

@@ -161,9 +161,11 @@ void ThreeMatchGame::render()
     // besides this frame).
     Ulvo::GUIWindow* landscape = m_gui ? m_gui->getWindow(L"THREEMATCH_HINTERGRUND") : nullptr;
     const bool covered = m_gui && !isLevelActive(kIngameMenu) && coversScreen(*m_gui, landscape, screen);
-    if (m_renderTarget && !covered)
+    if (m_renderTarget && !covered) {
+        if (!m_renderTarget->isCreated())
+            m_renderTarget->create();
         m_renderTarget->render();
-    else if (Ulvo::PostEffectStage* post = m_renderManager ? m_renderManager->getPostEffectRenderer() : nullptr)
+    } else if (Ulvo::PostEffectStage* post = m_renderManager ? m_renderManager->getPostEffectRenderer() : nullptr)
         post->frameWithoutChain(); // a frame without the 3D picture lets the chain's targets go in time
     Ulvo::D3DXSprite& sprite = m_d3d->getSprite()->first;
     Ulvo::Texture2D* background = m_backgrounds.empty() ? nullptr : m_backgrounds[0];
@@ -319,8 +321,9 @@ void ThreeMatchGame::buildIngameWindow()
     m_buildingUnderPointer = -1;
 
     m_ingameLevel = m_menuLevels->getLevel(kIngameMenu);
+    // Made by the first frame that draws into it (render): the menu's frames, under the landscape,
+    // do not, and its colour and depth (6 MB the driver clears) would only lengthen the start.
     m_renderTarget = std::make_unique<Ulvo::RenderToTexture>(kRenderTargetRect, D3DFMT_A8R8G8B8, D3DFMT_D24S8);
-    m_renderTarget->create();
     m_boardRedraw.forget();
     connectOnce(m_renderTarget->onRender, this, &ThreeMatchGame::renderIngameTarget);
     if (m_ingameLevel && m_ingameLevel->getWindow()) {

@@ -172,6 +172,7 @@ bool loadGLFunctions(GLFeatures& features)
                                  hasExtension("GL_EXT_texture_mirror_clamp") ||
                                  hasExtension("GL_ATI_texture_mirror_once");
     features.clearTexture = GLFn::glClearTexImage && hasExtension("GL_ARB_clear_texture");
+    features.textureSubImage = GLFn::glGetTextureSubImage && hasExtension("GL_ARB_get_texture_sub_image");
     return true;
 }
 

@@ -140,7 +140,8 @@
     X(PFNGLBEGINQUERYPROC, glBeginQuery)                                                                               \
     X(PFNGLENDQUERYPROC, glEndQuery)                                                                                   \
     X(PFNGLGETQUERYOBJECTUI64VPROC, glGetQueryObjectui64v)                                                             \
-    X(PFNGLCLEARTEXIMAGEPROC, glClearTexImage)
+    X(PFNGLCLEARTEXIMAGEPROC, glClearTexImage)                                                                         \
+    X(PFNGLGETTEXTURESUBIMAGEPROC, glGetTextureSubImage)
 
 namespace GLFn {
 #define ULVO_GL_DECLARE(type, name) extern type name;
@@ -159,6 +160,7 @@ struct GLFeatures {
     bool anisotropic = false;       // GL_EXT/ARB_texture_filter_anisotropic
     bool mirrorClampToEdge = false; // GL_ARB/EXT_texture_mirror_clamp(_to_edge)
     bool clearTexture = false;      // GL_ARB_clear_texture: storage zeroed without data passed in
+    bool textureSubImage = false;   // GL_ARB_get_texture_sub_image: a region of a level read back
     float maxAnisotropy = 1.0f;
     float maxPointSize = 1.0f; // the largest side gl_PointSize is drawn at
 };

@@ -62,11 +62,10 @@ HRESULT Image::lock(const D3DBOX* box, DWORD flags, D3DLOCKED_BOX* out)
     D3DBOX region = box ? *box : whole;
     if (!validBox(region))
         return D3DERR_INVALIDCALL;
+    bool part = false;
     if (!m_keep) {
         if (!glTexture() || !m_device)
             return D3DERR_INVALIDCALL;
-        if (m_memory.size() != byteSize())
-            m_memory.assign(byteSize(), 0);
         const bool whole = region.Left == 0 && region.Top == 0 && region.Front == 0 && region.Right == m_width &&
                            region.Bottom == m_height && region.Back == m_depth;
         // A managed level locked again whole for writing is edited: it keeps its copy from now
@@ -74,8 +73,17 @@ HRESULT Image::lock(const D3DBOX* box, DWORD flags, D3DLOCKED_BOX* out)
         // copy for the lock alone, which a discarding lock of a part need not read.
         const bool released = m_releasedAfterFill;
         m_lockCopyOnly = released && !(flags & D3DLOCK_NO_DIRTY_UPDATE) && ((flags & D3DLOCK_READONLY) || !whole);
-        if (!(flags & D3DLOCK_DISCARD) || (released && !m_lockCopyOnly))
-            read(m_memory);
+        // A part whose copy goes at the unlock needs no more than its own rows: a glyph on a
+        // font page would otherwise copy the whole page.
+        part = m_lockCopyOnly && !whole && m_depth == 1 && !isCompressed(*m_info);
+        if (part) {
+            lockPart(region, flags);
+        } else {
+            if (m_memory.size() != byteSize())
+                m_memory.assign(byteSize(), 0);
+            if (!(flags & D3DLOCK_DISCARD) || (released && !m_lockCopyOnly))
+                read(m_memory);
+        }
         m_keep = released && !m_lockCopyOnly;
         m_releasedAfterFill = m_lockCopyOnly;
     }
@@ -86,8 +94,48 @@ HRESULT Image::lock(const D3DBOX* box, DWORD flags, D3DLOCKED_BOX* out)
         static_cast<size_t>(region.Front) * m_slicePitch + texelOffset(*m_info, m_pitch, region.Left, region.Top);
     out->RowPitch = static_cast<INT>(m_pitch);
     out->SlicePitch = static_cast<INT>(m_slicePitch);
-    out->pBits = m_memory.data() + offset;
+    out->pBits = part ? m_part.get() : m_memory.data() + offset;
     return D3D_OK;
+}
+
+void Image::lockPart(const D3DBOX& region, DWORD flags)
+{
+    const FormatInfo& f = *m_info;
+    const UINT width = region.Right - region.Left, rows = region.Bottom - region.Top;
+    const size_t rowBytes = static_cast<size_t>(width) * f.bytesPerPixel;
+    m_partBytes = static_cast<size_t>(rows - 1) * m_pitch + rowBytes;
+    m_part.reset(new uint8_t[m_partBytes]);
+    uint8_t* first = m_part.get();
+    if (flags & D3DLOCK_DISCARD) {
+        // Undefined by D3D, but the same in every run.
+        for (UINT y = 0; y < rows; ++y)
+            std::memset(first + static_cast<size_t>(y) * m_pitch, 0, rowBytes);
+        return;
+    }
+    m_device->makeCurrent();
+    if (m_device->features().textureSubImage) {
+        const GLint face = m_bindTarget == GL_TEXTURE_CUBE_MAP
+                               ? static_cast<GLint>(m_imageTarget - GL_TEXTURE_CUBE_MAP_POSITIVE_X)
+                               : 0;
+        glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(m_pitch / f.bytesPerPixel));
+        glGetTextureSubImage(*m_texture, m_level, static_cast<GLint>(region.Left), static_cast<GLint>(region.Top), face,
+                             static_cast<GLsizei>(width), static_cast<GLsizei>(rows), 1, f.glFormat, f.glType,
+                             static_cast<GLsizei>(m_partBytes), first);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    } else {
+        std::vector<uint8_t> level;
+        read(level);
+        for (UINT y = 0; y < rows; ++y)
+            std::memcpy(first + static_cast<size_t>(y) * m_pitch,
+                        level.data() + texelOffset(f, m_pitch, region.Left, region.Top + y), rowBytes);
+    }
+    for (UINT y = 0; y < rows; ++y)
+        fillUnusedAlpha(f, first + static_cast<size_t>(y) * m_pitch, rowBytes);
+}
+
+const uint8_t* Image::partBase() const
+{
+    return m_part.get() - static_cast<ptrdiff_t>(texelOffset(*m_info, m_pitch, m_lockBox.Left, m_lockBox.Top));
 }
 
 HRESULT Image::unlock()
@@ -97,7 +145,7 @@ HRESULT Image::unlock()
     m_locked = false;
     bool skipUpload = (m_lockFlags & D3DLOCK_READONLY) || (m_keep && (m_lockFlags & D3DLOCK_NO_DIRTY_UPDATE));
     if (!skipUpload && glTexture() && m_device) {
-        uploadFrom(m_memory.data(), m_pitch, m_slicePitch, m_lockBox);
+        uploadFrom(m_part ? partBase() : m_memory.data(), m_pitch, m_slicePitch, m_lockBox);
         const bool whole = m_lockBox.Left == 0 && m_lockBox.Top == 0 && m_lockBox.Front == 0 &&
                            m_lockBox.Right == m_width && m_lockBox.Bottom == m_height && m_lockBox.Back == m_depth;
         // Only a fill of the whole level puts every texel in GL; a texture filled piece by
@@ -115,6 +163,8 @@ HRESULT Image::unlock()
         m_lockCopyOnly = false;
         std::vector<uint8_t>().swap(m_memory);
     }
+    m_part.reset();
+    m_partBytes = 0;
     return D3D_OK;
 }
 

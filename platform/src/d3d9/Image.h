@@ -6,10 +6,13 @@
 // such a level lets its memory copy go once the fill reached GL. Locked again whole for writing
 // (or without a dirty update) it is being edited and takes a copy back (read from GL) for good;
 // a read-only lock or a lock of a part (a glyph placed on a font page) reads a copy for the
-// lock alone and lets it go again at the unlock.
+// lock alone and lets it go again at the unlock. Such a lock of a part holds only the rows it
+// covers, reads back (unless discarding) and sends only its own texels: it costs what the part
+// does, not what the level does.
 #include "d3d9/Formats.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace D3D9Internal {
@@ -76,6 +79,8 @@ public:
     GLenum imageTarget() const { return m_imageTarget; }
     GLint glLevel() const { return m_level; }
     bool keepsMemory() const { return m_keep; }
+    // The bytes the level holds in memory now: its copy, or a lock's.
+    size_t heldBytes() const { return m_memory.size() + m_partBytes; }
     void detach() { m_device = nullptr; }
 
 private:
@@ -83,6 +88,10 @@ private:
     // Whether GL gives the memory copy back byte for byte (padding bytes read back as 0xFF).
     bool readsBackAsStored() const;
     void uploadFrom(const uint8_t* base, UINT pitch, UINT slicePitch, const D3DBOX& box);
+    // A lock of a part of a 2D level into m_part: read back from GL unless discarded.
+    void lockPart(const D3DBOX& region, DWORD flags);
+    // Where uploadFrom's base would be for the part's copy.
+    const uint8_t* partBase() const;
 
     Device* m_device;
     const FormatInfo* m_info;
@@ -96,6 +105,9 @@ private:
     bool m_awaitingFill = false;
     bool m_lockCopyOnly = false;   // the memory holds this lock's copy alone (released level)
     std::vector<uint8_t> m_memory; // the texels (kept), or the lock's copy (default pool)
+    // A lock of a part's copy: its rows at the level's pitch, from its first texel on.
+    std::unique_ptr<uint8_t[]> m_part;
+    size_t m_partBytes = 0;
     const GLuint* m_texture = nullptr;
     GLenum m_bindTarget = 0;
     GLenum m_imageTarget = 0;
