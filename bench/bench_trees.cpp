@@ -1,7 +1,8 @@
 // A forest's frame on the processor: 1,000 trees placed at random on a terrain, then per frame the
 // camera step with its far-distance test of the cells and the collection of the visible trees into
-// the instance arrays (both OpenMP loops over the cells). The textures are empty: placing and
-// culling need no device. Also the placement itself.
+// the instance arrays (plain loops over the cells below the OpenMP team's cell count). The textures
+// are empty: placing and culling need no device. Also the placement itself. The placement's seed is
+// fixed, so two builds time the same forest (a process's first draw differs from run to run).
 #include "foundation/logging/Logger.h"
 #include "fuzz/QuietTerrain.h"
 #include "foundation/xml/XMLNode.h"
@@ -37,7 +38,7 @@ public:
 
 const std::wstring kForest =
     L"<OBJEKT NAME=\"Wald\" TYPE=\"TREE\"><BASE_DATA FAR_DIST=\"1 300 400\"/><TREE_DATA TERRAINNAME=\"T\""
-    L" MAXANZAHL=\"1000\" RANDOM=\"1\"><BAUM_TYP TEXTUR=\"A\" PROP=\"2\"><MIN_SIZE X=\"3\" Y=\"9\" Z=\"3\"/>"
+    L" MAXANZAHL=\"1000\" RANDOM=\"1\" SEED=\"7\"><BAUM_TYP TEXTUR=\"A\" PROP=\"2\"><MIN_SIZE X=\"3\" Y=\"9\" Z=\"3\"/>"
     L"<MAX_SIZE X=\"5\" Y=\"15\" Z=\"5\"/></BAUM_TYP><BAUM_TYP TEXTUR=\"B\"/></TREE_DATA></OBJEKT>";
 
 struct Scene {

@@ -173,8 +173,7 @@ void BaumObjekt::updateCellDistances(const D3DXVECTOR3& eye, float farDistance)
 {
     const double limit = static_cast<double>(farDistance) * static_cast<double>(farDistance);
     const int count = static_cast<int>(m_cells.size());
-#pragma omp parallel for schedule(static) if (count >= s_parallelCells)
-    for (int i = count - 1; i >= 0; --i) {
+    auto test = [this, &eye, limit](int i) {
         BaumZelle& cell = m_cells[static_cast<std::size_t>(i)];
         D3DXVECTOR3 corners[8];
         cell.box.getCorners(corners);
@@ -187,7 +186,17 @@ void BaumObjekt::updateCellDistances(const D3DXVECTOR3& eye, float farDistance)
             }
         }
         cell.withinDistance = near;
+    };
+    // A plain loop below the team's cell count: even a parallel region that stays on one thread
+    // costs the runtime's entry and keeps the compiler from inlining the test into the loop.
+    if (count < s_parallelCells) {
+        for (int i = count - 1; i >= 0; --i)
+            test(i);
+        return;
     }
+#pragma omp parallel for schedule(static)
+    for (int i = count - 1; i >= 0; --i)
+        test(i);
 }
 
 void BaumObjekt::updateForCamera(Camera* camera, const D3DXVECTOR3* eye)
@@ -212,17 +221,28 @@ uint32_t BaumObjekt::collectVisibleInstances(Camera* camera)
     const int count = static_cast<int>(m_cells.size());
     const bool distance = m_farDistEnabled;
     const Camera& view = *camera;
-    // Each cell's test writes only its own flag; the cells are then taken from the last to the
-    // first, so the arrays are the same with one thread or many.
-    m_cellVisible.resize(m_cells.size());
-#pragma omp parallel for schedule(static) if (count >= s_parallelCells)
-    for (int i = count - 1; i >= 0; --i) {
+    auto visible = [this, distance, &view](int i) {
         const BaumZelle& cell = m_cells[static_cast<std::size_t>(i)];
-        m_cellVisible[static_cast<std::size_t>(i)] = (!distance || cell.withinDistance) && inFrustum(view, cell.box);
-    }
-    for (int i = count - 1; i >= 0; --i) {
-        if (m_cellVisible[static_cast<std::size_t>(i)])
-            m_visibleCells.push_back(i);
+        return (!distance || cell.withinDistance) && inFrustum(view, cell.box);
+    };
+    // Cells are taken from the last to the first either way, so the arrays are the same with one
+    // thread or many.
+    if (count < s_parallelCells) {
+        // One pass on this thread, as updateCellDistances.
+        for (int i = count - 1; i >= 0; --i) {
+            if (visible(i))
+                m_visibleCells.push_back(i);
+        }
+    } else {
+        // Each cell's test writes only its own flag; the list is made from them after.
+        m_cellVisible.resize(m_cells.size());
+#pragma omp parallel for schedule(static)
+        for (int i = count - 1; i >= 0; --i)
+            m_cellVisible[static_cast<std::size_t>(i)] = visible(i);
+        for (int i = count - 1; i >= 0; --i) {
+            if (m_cellVisible[static_cast<std::size_t>(i)])
+                m_visibleCells.push_back(i);
+        }
     }
     // A counting sort by type: each type's trees lie together, so that one draw binds one picture.
     const std::size_t lastType = m_types.size() - 1;
