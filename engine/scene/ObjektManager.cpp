@@ -355,9 +355,24 @@ void ObjektManager::loadSceneSun(XMLNode& node) const
 
 void ObjektManager::loadScenePasses(XMLNode& node)
 {
+    // A scene's targets pay from the loaded scenes' budget, as its objects do (one target of the
+    // largest side with its depth buffer is half a gigabyte).
+    class ScenePayer : public PassTargetPayer {
+    public:
+        explicit ScenePayer(SceneBudget& budget) : m_budget(budget) {}
+        bool pay(const RenderPass& pass, uint64_t bytes) override
+        {
+            return m_budget.chargeBytes(bytes, static_cast<const void*>(&pass));
+        }
+        void giveBack(const RenderPass& pass) override { m_budget.release(static_cast<const void*>(&pass)); }
+
+    private:
+        SceneBudget& m_budget;
+    };
     // Passes of a name the manager has already replace it; the lists name them to switch them on.
+    ScenePayer payer(m_budget);
     if (RenderManager* manager = CameraManager::getInstance()->getRenderManager())
-        manager->load(&node);
+        manager->load(&node, &payer);
 }
 
 void ObjektManager::updateObjects(Camera* camera)

@@ -178,7 +178,7 @@ private:
     // A scene's SONNE node: its texture list (TEXTURLISTE) first, then the sun and sky of the
     // scene graph; its RENDERCONFIG node: the passes it draws with, into the render manager.
     void loadSceneSun(XMLNode& node) const;
-    static void loadScenePasses(XMLNode& node);
+    void loadScenePasses(XMLNode& node);
     // The object leaves lastLoaded and the editor's helpers (it left the registry or is being
     // destroyed).
     void forgetLoaded(const NamedObject* object);
