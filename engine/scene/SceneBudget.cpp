@@ -85,7 +85,8 @@ uint64_t SceneBudget::fitting(const Cost& each) const
 {
     if (!m_active)
         return UINT64_MAX;
-    if (m_ended || terminationPending())
+    // The charge that follows asks for a termination; this only looks at what is left.
+    if (m_ended)
         return 0;
     const auto room = [](uint64_t limit, uint64_t used, uint64_t one) {
         return one == 0 ? UINT64_MAX : used >= limit ? 0 : (limit - used) / one;

@@ -60,7 +60,7 @@ public:
     // here, whenever it is asked; false when they do not fit, which the caller says itself (it is
     // not among the objects left out).
     bool chargeBytes(uint64_t bytes, const void* holder);
-    // How many of `each` still fit what is left (0 once the game is ending; no limit outside a
+    // How many of `each` still fit what is left (0 once the budget has ended; no limit outside a
     // scene file's loading), so that a forest keeps as many trees as a frame has room for.
     uint64_t fitting(const Cost& each) const;
     // Of `reserved` bytes paid for `holder` before it was made, `actual` are kept: the rest goes
