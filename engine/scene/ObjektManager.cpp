@@ -10,6 +10,7 @@
 #include "graphics/textures/TextureManager.h"
 #include "render/cameras/CameraManager.h"
 #include "render/manager/RenderManager.h"
+#include "render/passes/RenderPass.h"
 #include "render/scenegraph/SceneGraph.h"
 #include "scene/EditorOverlayPass.h"
 #include "scene/arrangements/ObjektAnordnung.h"
@@ -262,6 +263,7 @@ std::vector<BaseObjekt*> ObjektManager::loadSceneFile(XMLNode* root)
     if (!root)
         return result;
     loadObjectEffects();
+    releaseGonePasses();
     m_budget.begin();
 
     s_makeClipmapToHeightMap = false;
@@ -381,13 +383,48 @@ void ObjektManager::loadSceneSun(XMLNode& node)
     sun.update();
 }
 
+void ObjektManager::releaseGonePasses()
+{
+    const RenderManager* current = CameraManager::getInstance()->getRenderManager();
+    std::erase_if(m_paidPasses, [&](const PaidPass& paid) {
+        if (paid.manager == current && current->getRenderPass(paid.name) == paid.pass)
+            return false;
+        m_budget.release(static_cast<const void*>(paid.pass));
+        return true;
+    });
+}
+
 void ObjektManager::loadScenePasses(XMLNode& node)
 {
+    // A scene's targets pay from the loaded scenes' budget, as its objects do (one target of the
+    // largest side with its depth buffer is half a gigabyte).
+    class ScenePayer : public PassTargetPayer {
+    public:
+        ScenePayer(ObjektManager& owner, const RenderManager& manager) : m_owner(owner), m_manager(manager) {}
+        bool pay(const RenderPass& pass, uint64_t bytes) override
+        {
+            if (!m_owner.m_budget.chargeBytes(bytes, static_cast<const void*>(&pass)))
+                return false;
+            m_owner.m_paidPasses.push_back({&m_manager, &pass, pass.getName()});
+            return true;
+        }
+        void giveBack(const RenderPass& pass) override
+        {
+            m_owner.m_budget.release(static_cast<const void*>(&pass));
+            std::erase_if(m_owner.m_paidPasses, [&pass](const PaidPass& paid) { return paid.pass == &pass; });
+        }
+
+    private:
+        ObjektManager& m_owner;
+        const RenderManager& m_manager;
+    };
     // Passes of a name the manager has already replace it; the lists name them to switch them on.
     RenderManager* manager = CameraManager::getInstance()->getRenderManager();
     if (!manager)
         return;
-    manager->load(&node);
+    releaseGonePasses();
+    ScenePayer payer(*this, *manager);
+    manager->load(&node, &payer);
     for (const XMLNode* pass : node.getNodes()) {
         if (pass->getName() != L"RENDERPASS" || !manager->getRenderPass(pass->getAttributeValue(L"NAME")))
             continue;

@@ -45,6 +45,9 @@ class SceneGraph;
 class SplineManager;
 class XMLNode;
 
+class RenderManager;
+class RenderPass;
+
 class ObjektManager : public MySingleObjektManager<BaseObjekt*>, public RenderObjektRegistry, public DeviceResource {
 public:
     // With the scene layer's object kinds and the OBJ_ commands registered.
@@ -204,6 +207,15 @@ private:
 
     ObjektKinds m_kinds;
     SceneBudget m_budget;
+    // The passes a scene's configuration paid for, with the render manager that holds them: one
+    // that left it (replaced, or its manager gone) gives its share back at the next scene file.
+    struct PaidPass {
+        const RenderManager* manager;
+        const RenderPass* pass;
+        std::wstring name;
+    };
+    std::vector<PaidPass> m_paidPasses;
+    void releaseGonePasses();
     struct KindData {
         std::wstring bundle;
         std::wstring effectFile;

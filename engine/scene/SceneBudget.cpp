@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 namespace Ulvo {
 
@@ -34,26 +35,69 @@ void SceneBudget::end()
     m_active = false;
 }
 
+uint64_t SceneBudget::frameCost(const Cost& cost)
+{
+    // Saturates, so a huge count cannot wrap round into a small one.
+    if (cost.objects > (UINT64_MAX - cost.drawn) / kObjectDraw)
+        return UINT64_MAX;
+    return cost.drawn + cost.objects * kObjectDraw;
+}
+
+bool SceneBudget::hasRoom(const Cost& cost) const
+{
+    // Each count is compared as what is left, so a huge cost cannot wrap round.
+    const uint64_t frameUsed = frameCost(m_used);
+    return cost.objects <= m_limit.objects - m_used.objects && cost.bytes <= m_limit.bytes - m_used.bytes &&
+           frameUsed <= m_limit.drawn && frameCost(cost) <= m_limit.drawn - frameUsed;
+}
+
+void SceneBudget::take(const Cost& cost, const void* holder)
+{
+    m_used.objects += cost.objects;
+    m_used.bytes += cost.bytes;
+    m_used.drawn += cost.drawn;
+    Cost& held = m_held[holder];
+    held.objects += cost.objects;
+    held.bytes += cost.bytes;
+    held.drawn += cost.drawn;
+}
+
 bool SceneBudget::charge(const Cost& cost, const std::wstring& what, const void* holder)
 {
     if (!m_active)
         return true;
     m_ended = m_ended || terminationPending();
-    // Each count is compared as what is left, so a huge cost cannot wrap round.
-    const bool fits =
-        !m_ended && cost.objects <= m_limit.objects - m_used.objects && cost.bytes <= m_limit.bytes - m_used.bytes;
+    const bool fits = !m_ended && hasRoom(cost);
     if (!fits) {
         if (m_refused++ == 0)
             m_firstRefused = what;
         m_leftOut += cost.objects;
         return false;
     }
-    m_used.objects += cost.objects;
-    m_used.bytes += cost.bytes;
-    Cost& held = m_held[holder];
-    held.objects += cost.objects;
-    held.bytes += cost.bytes;
+    take(cost, holder);
     return true;
+}
+
+bool SceneBudget::chargeBytes(uint64_t bytes, const void* holder)
+{
+    if (!hasRoom({0, bytes, 0}))
+        return false;
+    take({0, bytes, 0}, holder);
+    return true;
+}
+
+uint64_t SceneBudget::fitting(const Cost& each) const
+{
+    if (!m_active)
+        return UINT64_MAX;
+    // The charge that follows asks for a termination; this only looks at what is left.
+    if (m_ended)
+        return 0;
+    const auto room = [](uint64_t limit, uint64_t used, uint64_t one) {
+        return one == 0 ? UINT64_MAX : used >= limit ? 0 : (limit - used) / one;
+    };
+    return std::min({room(m_limit.objects, m_used.objects, each.objects), room(m_limit.bytes, m_used.bytes, each.bytes),
+                     room(m_limit.drawn, frameCost(m_used), frameCost(each))});
 }
 
 bool SceneBudget::settle(uint64_t reserved, uint64_t actual, const std::wstring& what, const void* holder)
@@ -79,6 +123,7 @@ void SceneBudget::release(const void* holder)
     const Cost& held = found->second;
     m_used.objects -= held.objects;
     m_used.bytes -= held.bytes;
+    m_used.drawn -= held.drawn;
     m_held.erase(found);
 }
 
@@ -92,6 +137,7 @@ void SceneBudget::transfer(const void* from, const void* to)
     Cost& held = m_held[to];
     held.objects += moved.objects;
     held.bytes += moved.bytes;
+    held.drawn += moved.drawn;
 }
 
 bool SceneBudget::stopping(const std::wstring& what)

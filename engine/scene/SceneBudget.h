@@ -1,12 +1,12 @@
 #pragma once
-// What the loaded scenes together may hold: objects, copies, and the bytes their grids, meshes and
-// pictures take. Every object a scene file makes pays from one budget for the whole process, so a
-// second file gets only what the first left; what an object paid goes back when it leaves the
-// object manager. A hostile file (dozens of terrains at their largest, thousands of arrangements
-// of thousands of copies) is cut where the budget ends; what was left out is said in one log line
-// when the file is done. A termination signal ends the
-// budget at once, so the game serves it within a second also while a scene loads. Outside a
-// scene file's loading everything is let in and nothing is counted.
+// What the loaded scenes together may hold: objects, copies, the bytes their grids, meshes and
+// pictures take, and what every frame draws of them. Every object a scene file makes pays from one
+// budget for the whole process, so a second file gets only what the first left; what an object
+// paid goes back when it leaves the object manager. A hostile file (dozens of terrains at their
+// largest, thousands of arrangements of thousands of copies, forests of millions of trees) is cut
+// where the budget ends; what was left out is said in one log line when the file is done. A
+// termination signal ends the budget at once, so the game serves it within a second also while a
+// scene loads. Outside a scene file's loading everything is let in and nothing is counted.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -26,13 +26,24 @@ public:
         // other arrays on the processor, and every buffer and texture as deviceBytes says; every
         // object and copy what it holds itself (BaseObjekt::heldBytes), not what copies share.
         uint64_t bytes = 0;
+        // What every frame draws of it, in tree slices (one upright double-sided quad each): a
+        // forest pays its trees times their slices; every object and copy kObjectDraw besides.
+        uint64_t drawn = 0;
     };
+    // The frame's bound, beside the byte cap: what one frame draws of all loaded scenes together,
+    // 100,000 tree slices (a forest of 50,000 trees of two slices), where every object and copy
+    // counts as two slices, so that no loaded scene makes a frame take much over a second and a
+    // termination signal or the window's close, served between frames, ends the game within two.
+    // Measured with the software rasteriser on a busy machine: a slice costs some 10 us a frame,
+    // a copy of a plain mesh (its own draw) some 23 us; a million slices took over 30 s a frame.
+    static constexpr uint64_t kFrameLimit = 100000;
+    static constexpr uint64_t kObjectDraw = 2;
     // The cap, and what it means: the objects of all loaded scenes together hold at most a
     // gigabyte beyond what the game holds without them (the peak while a scene loads included),
     // and a loading at the cap ends within seconds. A gigabyte is two grid terrains of the
     // largest size, or a clipmap of the largest side with eight levels, or some 350,000 copies
     // of a plain object (about 3 KB each), of which the object ceiling lets in 65,536.
-    static constexpr Cost kSceneLimit{65536, uint64_t(1) << 30};
+    static constexpr Cost kSceneLimit{65536, uint64_t(1) << 30, kFrameLimit};
 
     // What a buffer or texture of `bytes` costs: the render layer keeps its own copy (what a lock
     // reads and writes) beside the driver's, and a software driver keeps its copy in this process.
@@ -45,6 +56,13 @@ public:
     // Takes the cost for `holder` (the object that keeps what it buys) when all of it fits what
     // is left; false (counted under `what`) when not.
     bool charge(const Cost& cost, const std::wstring& what, const void* holder);
+    // What is not an object (a scene's render targets, read after its objects) pays its bytes
+    // here, whenever it is asked; false when they do not fit, which the caller says itself (it is
+    // not among the objects left out).
+    bool chargeBytes(uint64_t bytes, const void* holder);
+    // How many of `each` still fit what is left (0 once the budget has ended; no limit outside a
+    // scene file's loading), so that a forest keeps as many trees as a frame has room for.
+    uint64_t fitting(const Cost& each) const;
     // Of `reserved` bytes paid for `holder` before it was made, `actual` are kept: the rest goes
     // back, or what is more is charged; false (counted under `what`) when that does not fit.
     bool settle(uint64_t reserved, uint64_t actual, const std::wstring& what, const void* holder);
@@ -75,8 +93,14 @@ public:
     // work there rather than after a time. None by default.
     static void setLookHook(void (*hook)());
 
-    // What all loaded scenes may use from now on.
-    void setLimit(const Cost& limit) { m_limit = limit; }
+    // The objects and bytes all loaded scenes may use from now on (the frame's limit stays).
+    void setLimit(const Cost& limit)
+    {
+        m_limit.objects = limit.objects;
+        m_limit.bytes = limit.bytes;
+    }
+    // What a frame of all loaded scenes may draw from now on.
+    void setFrameLimit(uint64_t drawn) { m_limit.drawn = drawn; }
 
     bool active() const { return m_active; }
     const Cost& used() const { return m_used; }
@@ -85,6 +109,11 @@ public:
     uint64_t leftOut() const { return m_leftOut; }
 
 private:
+    // What a frame draws of `cost`: its own slices and a draw for each object.
+    static uint64_t frameCost(const Cost& cost);
+    bool hasRoom(const Cost& cost) const;
+    void take(const Cost& cost, const void* holder);
+
     bool m_active = false;
     bool m_ended = false;
     Cost m_limit = kSceneLimit;

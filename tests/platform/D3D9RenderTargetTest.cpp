@@ -278,3 +278,35 @@ TEST_F(D3D9RenderTargetTest, StencilClipsDrawingToAMarkedArea)
     EXPECT_EQ(image.at(44, 20), 0xFF000000u);
     EXPECT_TRUE(matchesGolden(image, "stencil_clip", 0));
 }
+
+TEST_F(D3D9RenderTargetTest, TargetsLargerThanTheCapsAllowAreRefused)
+{
+    // A side past the largest the caps report never reaches the driver.
+    ASSERT_TRUE(createDevice(64, 64));
+    D3DCAPS9 caps{};
+    ASSERT_EQ(m_device->GetDeviceCaps(&caps), D3D_OK);
+    const UINT past = caps.MaxTextureWidth + 1;
+    IDirect3DTexture9* texture = nullptr;
+    EXPECT_EQ(m_device->CreateTexture(past, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture,
+                                      nullptr),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(m_device->CreateTexture(16, 0x7FFFFFFF, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(texture, nullptr);
+    IDirect3DCubeTexture9* cube = nullptr;
+    EXPECT_EQ(
+        m_device->CreateCubeTexture(past, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &cube, nullptr),
+        D3DERR_INVALIDCALL);
+    IDirect3DSurface9* surface = nullptr;
+    EXPECT_EQ(
+        m_device->CreateDepthStencilSurface(16, past, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, FALSE, &surface, nullptr),
+        D3DERR_INVALIDCALL);
+    EXPECT_EQ(
+        m_device->CreateRenderTarget(past, past, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &surface, nullptr),
+        D3DERR_INVALIDCALL);
+    // The largest side itself is made.
+    ASSERT_EQ(m_device->CreateTexture(caps.MaxTextureWidth, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                      D3DPOOL_DEFAULT, &texture, nullptr),
+              D3D_OK);
+    texture->Release();
+}

@@ -7,6 +7,7 @@
 #include "foundation/xml/XMLNode.h"
 #include "render/XMLWrites.h"
 #include "render/cameras/AttachPoint.h"
+#include "render/passes/PassTargets.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -238,8 +239,18 @@ void DeferredLight::readNode(XMLNode* node)
             m_fadeEnd = XMLProperty(fading[2]).getFloat();
     }
     if (readPerLevel(node, L"SHADOWMAPSIZE", m_shadowMapSize,
-                     [](const std::wstring& w) { return static_cast<uint32_t>(XMLProperty(w).getInt()); }))
+                     [](const std::wstring& w) { return static_cast<uint32_t>(XMLProperty(w).getInt()); })) {
         m_dirty = true;
+        // A map past the device's largest side would never be made; a negative size reads as one.
+        const uint32_t largest = PassTargets::largestSide();
+        for (uint32_t& size : m_shadowMapSize) {
+            if (size <= largest)
+                continue;
+            mainLogger().log(50, LOG_TYPE_WARNING, L"Ulvo::DeferredLight \"", getName(), L"\": SHADOWMAPSIZE ", size,
+                             L" is larger than the device's largest texture; it takes ", largest, L"\n");
+            size = largest;
+        }
+    }
     node->readBool(L"CAN_USE_SOFTSHADOWS", m_canUseSoftShadows);
     node->readInt(L"PSSM_LEVELS", m_pssmLevels);
     node->readFloat(L"PSSM_LAMBDA", m_pssmLambda);

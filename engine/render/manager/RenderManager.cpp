@@ -105,11 +105,11 @@ void RenderManager::setRenderers(DeferredStage* deferred, HDRStage* hdr, PostEff
 
 // ------------------------------------------------------------------ configuration
 
-void RenderManager::load(XMLNode* root)
+void RenderManager::load(XMLNode* root, PassTargetPayer* payer)
 {
     if (!root)
         return;
-    loadPasses(root);
+    loadPasses(root, payer);
     for (unsigned i = 0, n = root->getNodeCount(L"POSTEFFECT"); i < n; ++i) {
         XMLNode* node = root->getNode(L"POSTEFFECT", static_cast<int>(i));
         RenderPostEffect* effect = m_postEffects ? m_postEffects->createPostEffect(*node) : nullptr;
@@ -150,12 +150,21 @@ void RenderManager::load(XMLNode* root)
         setSkipPostEffects(skip);
 }
 
-void RenderManager::loadPasses(XMLNode* root)
+void RenderManager::loadPasses(XMLNode* root, PassTargetPayer* payer)
 {
     for (unsigned i = 0, n = root->getNodeCount(L"RENDERPASS"); i < n; ++i) {
         RenderPass* pass = createRenderPassFromXml(root->getNode(L"RENDERPASS", static_cast<int>(i)), this);
         if (!pass)
             continue;
+        if (payer && !paidFor(*pass, *payer)) {
+            mainLogger().log(
+                50, LOG_TYPE_ERROR,
+                L"Ulvo::RenderManager::load: RENDERPASS \"" + pass->getName() + L"\" would hold " +
+                    std::to_wstring(pass->targetBytes() >> 20) +
+                    L" MB of render targets, more than the loaded scenes may still hold; it is left out\n");
+            pass->Release();
+            continue;
+        }
         // A configuration read after the graph was set (the game's, after the engine's start)
         // draws that graph too.
         pass->setSceneGraph(m_sceneGraph);
@@ -171,6 +180,20 @@ void RenderManager::loadPasses(XMLNode* root)
         }
         m_passes.push_back(pass);
     }
+}
+
+bool RenderManager::paidFor(const RenderPass& pass, PassTargetPayer& payer) const
+{
+    // The passes it replaces give their share back first, and take it again when it is refused.
+    for (RenderPass* old : m_passes)
+        if (old->getName() == pass.getName())
+            payer.giveBack(*old);
+    if (payer.pay(pass, pass.targetBytes()))
+        return true;
+    for (RenderPass* old : m_passes)
+        if (old->getName() == pass.getName())
+            payer.pay(*old, old->targetBytes());
+    return false;
 }
 
 void RenderManager::loadStringMappings(XMLNode* mappings)

@@ -58,6 +58,16 @@ struct MappedParameterInfo {
     int32_t kind = 0;
 };
 
+// Who pays for the targets of a configuration's passes (a scene's configuration pays from the
+// loaded scenes' budget): asked before a pass joins, with what its targets hold at most
+// (RenderPass::targetBytes); told when a pass it may have paid for is replaced.
+class PassTargetPayer {
+public:
+    virtual ~PassTargetPayer() = default;
+    virtual bool pay(const RenderPass& pass, uint64_t bytes) = 0;
+    virtual void giveBack(const RenderPass& pass) = 0;
+};
+
 class RenderManager : public ConsoleCommandReceiver {
 public:
     RenderManager();
@@ -69,8 +79,9 @@ public:
     // connects to their signals; once.
     void setRenderers(DeferredStage* deferred, HDRStage* hdr, PostEffectStage* postEffects);
 
-    // The render configuration's root node.
-    void load(XMLNode* root);
+    // The render configuration's root node; with a payer, a pass whose targets it refuses is left
+    // out (after a log line) and the pass of its name, if any, stays.
+    void load(XMLNode* root, PassTargetPayer* payer = nullptr);
     void setSceneGraph(SceneGraph* sceneGraph);
     SceneGraph* getSceneGraph() const { return m_sceneGraph; }
     // One frame with the camera, into the render target bound on the call.
@@ -170,7 +181,9 @@ private:
 
     // Whether the forward renderer can draw this frame straight onto the caller's target.
     bool forwardDrawsOnCallerTarget(IDirect3DSurface9* callerTarget) const;
-    void loadPasses(XMLNode* root);
+    void loadPasses(XMLNode* root, PassTargetPayer* payer);
+    // Whether the payer takes the pass's targets (false: the passes of its name keep theirs).
+    bool paidFor(const RenderPass& pass, PassTargetPayer& payer) const;
     void loadStringMappings(XMLNode* mappings);
     // INITIAL_VALUE, INITIAL_VECTOR and INITIAL_MATRIX of an entry, applied to its mapping.
     void applyInitialValues(XMLNode* entry, const std::wstring& mapping);

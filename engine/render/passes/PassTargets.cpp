@@ -160,6 +160,21 @@ unsigned shadowMapSize(unsigned quality)
     }
 }
 
+unsigned largestSide()
+{
+    constexpr unsigned kWithoutDevice = 8192;
+    IDirect3DDevice9* device = D3DInterface::getInstance()->getDevice();
+    D3DCAPS9 caps{};
+    if (!device || FAILED(device->GetDeviceCaps(&caps)) || caps.MaxTextureWidth == 0 || caps.MaxTextureHeight == 0)
+        return kWithoutDevice;
+    return static_cast<unsigned>(std::min(caps.MaxTextureWidth, caps.MaxTextureHeight));
+}
+
+uint64_t targetWithDepthBytes(uint64_t width, uint64_t height)
+{
+    return 2 * width * height * 4;
+}
+
 D3DXPLANE clipPlane(const D3DXPLANE& plane, const D3DXMATRIX& inverseViewProjection)
 {
     D3DXMATRIX transposed;

@@ -12,6 +12,7 @@
 
 #include "render/targets/RenderTargetPool.h"
 
+#include <cstdint>
 #include <string>
 
 namespace Ulvo {
@@ -71,6 +72,12 @@ unsigned screenTextureSize(unsigned quality, const RECT& screen, const wchar_t* 
 unsigned screenTextureSize(unsigned quality, const wchar_t* caller);
 // The shadow-map edge: 1024 at 1, 2048 at 2, 4096 at 3, 1024 for other values, 0 at 0.
 unsigned shadowMapSize(unsigned quality);
+// The largest side of a target the device makes (its caps); without a device the side every
+// device this engine runs on makes.
+unsigned largestSide();
+// The bytes of a four-byte target of that size with its depth buffer (what a software driver
+// keeps in this process).
+uint64_t targetWithDepthBytes(uint64_t width, uint64_t height);
 
 // A world-space plane in clip space, where shaders clip: through the transpose of the camera's
 // inverse view-projection.

@@ -94,6 +94,9 @@ public:
     virtual unsigned getRefCount() const { return m_activations; }
     // Kinds with targets create them on true and release them on false.
     virtual void onActivate(const bool& active);
+    // The bytes the pass's own targets hold while it is switched on, at the largest quality it
+    // can be set to: what a scene's configuration pays for it.
+    virtual uint64_t targetBytes() const { return 0; }
 
     SceneGraph* getSceneGraph() const { return m_sceneGraph; }
     RenderManager* getRenderManager() const { return m_renderManager; }

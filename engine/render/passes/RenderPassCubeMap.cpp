@@ -165,6 +165,12 @@ void RenderPassCubeMap::createRenderToTexture()
     }
 }
 
+uint64_t RenderPassCubeMap::targetBytes() const
+{
+    const uint64_t face = uint64_t(m_cubeSize) * m_cubeSize * 4;
+    return 7 * face;
+}
+
 void RenderPassCubeMap::setCubeMap(const std::wstring& name, UINT size, D3DFORMAT format)
 {
     if (name == m_cubeName && size == m_cubeSize && format == m_cubeFormat)

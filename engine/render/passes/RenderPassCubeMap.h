@@ -26,6 +26,8 @@ public:
     void setParams(const RenderPassParams& params) override;
     void render(Camera* camera) override;
     void onActivate(const bool& active) override;
+    // Six faces and the depth buffer of the edge.
+    uint64_t targetBytes() const override;
 
     void createRenderToTexture();
     // The cube target's name, edge and format; the old target goes when they change.

@@ -64,12 +64,27 @@ void PSSMSettings::read(XMLNode* pssm, const std::wstring& passName)
     pssm->readFloat(L"LIGHT_FOV", lightFov);
     pssm->readInt(L"SPLITS", splits);
     pssm->readFloat(L"LAMBDA", lambda);
-    if (splits < 1) {
+    if (splits < 1 || splits > kMaxSplits) {
+        const int drawn = splits < 1 ? 2 : kMaxSplits;
         mainLogger().log(50, LOG_TYPE_WARNING,
                          L" Ulvo::PSSMSettings::read: RENDERPASS \"" + passName + L"\" has SPLITS " +
-                             std::to_wstring(splits) + L"; it draws 2 splits\n");
-        splits = 2;
+                             std::to_wstring(splits) + L"; it draws " + std::to_wstring(drawn) + L" splits\n");
+        splits = drawn;
     }
+    const PSSMSettings defaults;
+    const auto bound = [&passName](const wchar_t* key, float& value, float fallback, float low, float high) {
+        if (std::isfinite(value) && value >= low && value <= high)
+            return;
+        mainLogger().log(50, LOG_TYPE_WARNING,
+                         L" Ulvo::PSSMSettings::read: RENDERPASS \"" + passName + L"\" has " + key + L" " +
+                             std::to_wstring(value) + L"; it takes " + std::to_wstring(fallback) + L"\n");
+        value = fallback;
+    };
+    constexpr float kFar = 3.4e38f;
+    bound(L"LIGHTDIST", lightDistance, defaults.lightDistance, -kFar, kFar);
+    bound(L"ZMIN_OFFSET", nearOffset, defaults.nearOffset, -kFar, kFar);
+    bound(L"LIGHT_FOV", lightFov, defaults.lightFov, 1.0f, 179.0f);
+    bound(L"LAMBDA", lambda, defaults.lambda, -kFar, kFar);
 }
 
 // ------------------------------------------------------------------ the shadow pass
@@ -115,6 +130,13 @@ void RenderPassShadow::onActivate(const bool& active)
         m_casters.release();
         releaseRenderToTexture();
     }
+}
+
+uint64_t RenderPassShadow::targetBytes() const
+{
+    // The manager's shadow quality can raise every shadow pass to the largest map.
+    const uint64_t side = PassTargets::shadowMapSize(3);
+    return PassTargets::targetWithDepthBytes(side, side);
 }
 
 void RenderPassShadow::createRenderToTexture()

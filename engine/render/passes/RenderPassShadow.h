@@ -43,7 +43,12 @@ struct PSSMSettings {
     int splits = 2;                 // SPLITS
     float lambda = 0.5f;            // LAMBDA
 
-    // A count below 1 would draw no split at all: it becomes the default, after a log line.
+    // More splits than this draw nothing better: each is another map rendered every frame.
+    static constexpr int kMaxSplits = 8;
+
+    // A count below 1 would draw no split at all: it becomes the default; one above kMaxSplits
+    // becomes kMaxSplits; a distance or angle that is no finite number (or an angle outside
+    // 1..179 degrees) its default; each after a log line.
     void read(XMLNode* pssm, const std::wstring& passName);
 };
 
@@ -55,6 +60,7 @@ public:
     void setSceneGraph(SceneGraph* sceneGraph) override;
     void render(Camera* camera) override;
     void onActivate(const bool& active) override;
+    uint64_t targetBytes() const override;
 
     // Makes the shadow map for the quality; when the device cannot, steps the quality down.
     void createRenderToTexture();

@@ -5,6 +5,7 @@
 #include "foundation/xml/XMLNode.h"
 #include "render/ScopedPerfEvent.h"
 
+#include <algorithm>
 #include <array>
 
 namespace Ulvo {
@@ -23,6 +24,23 @@ RenderPassToTexture::RenderPassToTexture(XMLNode* node, RenderManager* renderMan
                              std::to_wstring(m_sizeX) + L" " + std::to_wstring(m_sizeY) + L"; it draws 512 x 512\n");
         m_sizeX = m_sizeY = 512;
     }
+    // A side past the device's largest would reach the driver as billions of pixels.
+    const int largest = static_cast<int>(PassTargets::largestSide());
+    if (m_sizeX > largest || m_sizeY > largest) {
+        mainLogger().log(50, LOG_TYPE_WARNING,
+                         L" Ulvo::RenderPassToTexture: \"" + getName() + L"\" has SIZE_TEXTURE " +
+                             std::to_wstring(m_sizeX) + L" " + std::to_wstring(m_sizeY) +
+                             L", larger than the device's largest texture; it draws " +
+                             std::to_wstring(std::min(m_sizeX, largest)) + L" x " +
+                             std::to_wstring(std::min(m_sizeY, largest)) + L"\n");
+        m_sizeX = std::min(m_sizeX, largest);
+        m_sizeY = std::min(m_sizeY, largest);
+    }
+}
+
+uint64_t RenderPassToTexture::targetBytes() const
+{
+    return PassTargets::targetWithDepthBytes(static_cast<uint64_t>(m_sizeX), static_cast<uint64_t>(m_sizeY));
 }
 
 RenderPassToTexture::~RenderPassToTexture()

@@ -2,7 +2,8 @@
 // TYPE TO_TEXTURE: the pass's objects rendered into an A8R8G8B8 texture of SIZE_TEXTURE (one
 // value for both sides, or width and height), from the pool under the pass's name with
 // ".Texture", while the pass is switched on. It can use a camera of its own and a frame budget:
-// after that many frames it keeps its picture.
+// after that many frames it keeps its picture. A side larger than the device makes is cut to its
+// largest, after a log line.
 #include "render/passes/PassTargets.h"
 #include "render/passes/RenderPass.h"
 
@@ -16,6 +17,7 @@ public:
     void setSceneGraph(SceneGraph* sceneGraph) override;
     void render(Camera* camera) override;
     void onActivate(const bool& active) override;
+    uint64_t targetBytes() const override;
 
     void createRenderToTexture();
     void releaseRenderToTexture();

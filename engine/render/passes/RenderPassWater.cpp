@@ -58,6 +58,17 @@ RenderPassMirror::RenderPassMirror(XMLNode* node, RenderManager* renderManager) 
         renderManager->getSettings().changed.connect(this, &RenderPassMirror::onSettingChanged);
 }
 
+uint64_t RenderPassMirror::screenTargetBytes(unsigned targets)
+{
+    RECT screen{};
+    D3DInterface::getInstance()->getScreenRect(&screen);
+    // Before the window exists the targets are counted for a screen of 1024.
+    if (screen.right <= screen.left || screen.bottom <= screen.top)
+        screen = RECT{0, 0, 1024, 1024};
+    const uint64_t side = PassTargets::screenTextureSize(3, screen, L"Ulvo::RenderPassMirror");
+    return uint64_t(targets) * side * side * 4;
+}
+
 void RenderPassMirror::setSceneGraph(SceneGraph* sceneGraph)
 {
     m_sceneGraph = sceneGraph;

@@ -37,6 +37,8 @@ public:
     void onSettingChanged(RenderSetting kind, uint32_t previous, uint32_t value);
 
 protected:
+    // `targets` screen-sized targets of four bytes a texel at the highest quality.
+    static uint64_t screenTargetBytes(unsigned targets);
     // The kind's targets by name and the log line of each (false when one is missing).
     virtual bool makeTargets() = 0;
     virtual void dropTargets() = 0;
@@ -66,6 +68,8 @@ class RenderPassWater : public RenderPassMirror {
 public:
     RenderPassWater(XMLNode* node, RenderManager* renderManager);
     ~RenderPassWater() override;
+    // Reflection, refraction, depth and the depth buffer at the highest water quality.
+    uint64_t targetBytes() const override { return screenTargetBytes(4); }
 
     void render(Camera* camera) override;
     void onEffectChanged(RenderPass& pass, Effect* effect, Effect* previous);
@@ -98,6 +102,8 @@ class RenderPassReflection : public RenderPassMirror {
 public:
     RenderPassReflection(XMLNode* node, RenderManager* renderManager);
     ~RenderPassReflection() override;
+    // The reflection and the depth buffer at the highest water quality.
+    uint64_t targetBytes() const override { return screenTargetBytes(2); }
 
     void render(Camera* camera) override;
     void onEffectChanged(RenderPass& pass, Effect* effect, Effect* previous);

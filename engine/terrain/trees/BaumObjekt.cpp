@@ -188,11 +188,21 @@ void BaumObjekt::placeTrees(XMLNode* treeData, HeightMap& terrain)
                          MAX_TREES, L" begrenzt");
         wanted = MAX_TREES;
     }
-    // Each tree is placed, then kept sorted into its cell and as its position, scale and wind; a
+    // Each tree is placed, then kept sorted into its cell and as its position, scale and wind, and
+    // every frame draws its slices; a forest keeps as many as the loaded scenes have room for, a
     // scene with no room left for them gets none.
-    const uint64_t perTree = 2 * sizeof(BaumInstanz) + 3 * sizeof(D3DXVECTOR4);
-    if (m_owner && !m_owner->getSceneBudget().charge({0, wanted * perTree}, getName(), this))
-        return;
+    const SceneBudget::Cost perTree{0, 2 * sizeof(BaumInstanz) + 3 * sizeof(D3DXVECTOR4), m_anzSlices};
+    if (m_owner) {
+        SceneBudget& budget = m_owner->getSceneBudget();
+        const uint64_t room = budget.fitting(perTree);
+        if (room > 0 && room < wanted) {
+            mainLogger().log(50, LOG_TYPE_WARNING, L"Ulvo::BaumObjekt ", getName(), L": MAXANZAHL ", wanted, L" auf ",
+                             room, L" begrenzt: mehr Baeume zeichnet ein Bild der geladenen Szenen nicht");
+            wanted = static_cast<uint32_t>(room);
+        }
+        if (!budget.charge({0, wanted * perTree.bytes, wanted * perTree.drawn}, getName(), this))
+            return;
+    }
     // Without a type no tree could ever be given one.
     if (m_types.empty() || !std::isfinite(m_types.back().frequency) || !(m_types.back().frequency > 0.0f)) {
         if (wanted > 0)

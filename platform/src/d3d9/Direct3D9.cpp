@@ -149,7 +149,7 @@ void fillCaps(D3DCAPS9& caps)
                     D3DPTADDRESSCAPS_INDEPENDENTUV | D3DPTADDRESSCAPS_MIRRORONCE;
     caps.TextureAddressCaps = caps.VolumeTextureAddressCaps = address;
     caps.LineCaps = D3DLINECAPS_TEXTURE | D3DLINECAPS_ZTEST | D3DLINECAPS_BLEND | D3DLINECAPS_ALPHACMP;
-    caps.MaxTextureWidth = caps.MaxTextureHeight = 8192;
+    caps.MaxTextureWidth = caps.MaxTextureHeight = kMaxTextureSide;
     caps.MaxVolumeExtent = 2048;
     caps.MaxTextureRepeat = 8192;
     caps.MaxTextureAspectRatio = 8192;

@@ -10,6 +10,10 @@
 
 namespace D3D9Internal {
 
+// The largest side of a texture or surface the device makes, as its caps report: a larger one is
+// refused, as a driver does, before its size reaches GL (where its pixel count overflows).
+constexpr UINT kMaxTextureSide = 8192;
+
 struct FormatInfo {
     D3DFORMAT format;
     UINT bytesPerPixel; // 0 for block-compressed formats

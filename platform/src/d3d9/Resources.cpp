@@ -293,7 +293,8 @@ Surface* Surface::create(Device* device, Kind kind, UINT width, UINT height, D3D
                          bool lockable, D3DMULTISAMPLE_TYPE multiSample, DWORD quality, bool implicit)
 {
     const FormatInfo* info = formatInfo(format);
-    if (!info || width == 0 || height == 0 || pool > D3DPOOL_SCRATCH)
+    if (!info || width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide ||
+        pool > D3DPOOL_SCRATCH)
         return nullptr;
     if (multiSample != D3DMULTISAMPLE_NONE || quality != 0)
         return nullptr;
@@ -450,7 +451,7 @@ HRESULT Texture::create(Device* device, UINT width, UINT height, UINT levels, DW
                         D3DPOOL pool, Texture** out, bool contentFollows)
 {
     *out = nullptr;
-    if (width == 0 || height == 0)
+    if (width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide)
         return D3DERR_INVALIDCALL;
     const FormatInfo* info = nullptr;
     HRESULT hr = checkTextureArguments(device, usage, format, pool, false, info);
@@ -644,7 +645,7 @@ HRESULT CubeTexture::create(Device* device, UINT edge, UINT levels, DWORD usage,
                             CubeTexture** out)
 {
     *out = nullptr;
-    if (edge == 0)
+    if (edge == 0 || edge > kMaxTextureSide)
         return D3DERR_INVALIDCALL;
     const FormatInfo* info = nullptr;
     HRESULT hr = checkTextureArguments(device, usage, format, pool, false, info);

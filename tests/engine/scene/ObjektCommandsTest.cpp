@@ -4,6 +4,9 @@
 // arguments (missing, not numbers, naming nothing, huge counts, object names with path parts).
 #include "engine/scene/ObjektCommandsSupport.h"
 #include "scene/ObjektCommands.h"
+#include "render/cameras/CameraManager.h"
+#include "render/manager/RenderManager.h"
+#include "render/passes/PassTargets.h"
 #include "scene/SceneBudget.h"
 #include "scene/arrangements/ObjektAnordnung.h"
 #include "terrain/heightmap/HeightMapObjekt.h"
@@ -521,6 +524,41 @@ TEST_F(ObjektCommandsTest, LoadFileAnswersTheObjectsMadeAndWhatTheBudgetLeftOut)
     budget.setLimit(SceneBudget::kSceneLimit);
     EXPECT_EQ(run(L"OBJ_Remove_Last_Loaded"), L"4 Objekte entfernt");
     EXPECT_EQ(run(L"OBJ_LoadFile reihe.xml"), L"11 Objekte geladen") << "all made: no second line";
+}
+
+TEST_F(ObjektCommandsTest, ASceneConfigurationsRenderTargetsPayFromTheScenesBudget)
+{
+    // Forty pictures of 4096 squared hold five gigabytes with their depth buffers: those past the
+    // budget are left out with a line each, and the same file loaded again pays nothing more.
+    CameraManager& cameras = *CameraManager::getInstance();
+    RenderManager* const engineManager = cameras.getRenderManager();
+    RenderManager passes;
+    cameras.setRenderManager(&passes);
+    SceneBudget& budget = m_manager->getSceneBudget();
+    const uint64_t before = budget.used().bytes;
+    std::wstring file = L"<SZENE><RENDERCONFIG>";
+    for (int i = 0; i < 40; ++i)
+        file += L"<RENDERPASS NAME=\"BILD" + std::to_wstring(i) + L"\" TYPE=\"TO_TEXTURE\" SIZE_TEXTURE=\"4096\"/>";
+    file += L"</RENDERCONFIG></SZENE>";
+    load(file);
+    const uint64_t each = PassTargets::targetWithDepthBytes(4096, 4096);
+    const uint64_t fit = (SceneBudget::kSceneLimit.bytes - before) / each;
+    ASSERT_GT(fit, 0u);
+    ASSERT_LT(fit, 40u);
+    EXPECT_EQ(budget.used().bytes - before, fit * each);
+    EXPECT_NE(passes.getRenderPass(L"BILD" + std::to_wstring(fit - 1)), nullptr);
+    EXPECT_EQ(passes.getRenderPass(L"BILD" + std::to_wstring(fit)), nullptr);
+    EXPECT_NE(m_logs.text().find("RENDERPASS \"BILD39\" would hold 128 MB of render targets, more than the loaded "
+                                 "scenes may still hold; it is left out"),
+              std::string::npos);
+    load(file);
+    EXPECT_EQ(budget.used().bytes - before, fit * each) << "a pass that replaces its namesake pays in its place";
+    EXPECT_NE(passes.getRenderPass(L"BILD0"), nullptr);
+
+    for (int i = 0; i < 40; ++i)
+        budget.release(static_cast<const void*>(passes.getRenderPass(L"BILD" + std::to_wstring(i))));
+    EXPECT_EQ(budget.used().bytes, before);
+    cameras.setRenderManager(engineManager);
 }
 
 TEST_F(ObjektCommandsTest, CopiesArePaidInTheBytesTheyAllocateAndCutWhereTheBytesEnd)

@@ -511,6 +511,39 @@ TEST_F(RenderPassKindsTest, BrokenSettingsGetSoundDefaultsWithALogLine)
     EXPECT_NE(m_logs.text().find(" Test: the screen has no size"), std::string::npos);
 }
 
+TEST_F(RenderPassKindsTest, SidesAndSplitCountsPastTheirLargestAreCutAndTheFrameStillDraws)
+{
+    // A side of two billions would reach the driver, billions of splits a vector of as many
+    // distances at the first frame: both are cut to the largest, said in a line each.
+    sun(L"X=\"-1\" Y=\"2\" Z=\"-1\"", L"FFFFFFFF", L"FF404040");
+    configure(L"<RENDERPASS NAME=\"RIESIG\" TYPE=\"TO_TEXTURE\" SIZE_TEXTURE=\"2147483647 64\"/>"
+              L"<RENDERPASS NAME=\"SCHATTEN\" TYPE=\"SHADOW\" SHADOW_QUALITY=\"LOW\">"
+              L"<PSSM SPLITS=\"2147483647\" LIGHT_FOV=\"0\" LIGHTDIST=\"40\" ZMIN_OFFSET=\"0\"/></RENDERPASS>");
+    const std::string largest = std::to_string(PassTargets::largestSide());
+    auto* picture = pass<RenderPassToTexture>(L"RIESIG");
+    EXPECT_EQ(picture->getWidth(), static_cast<int>(PassTargets::largestSide()));
+    EXPECT_EQ(picture->getHeight(), 64);
+    EXPECT_TRUE(picture->isCreated());
+    EXPECT_NE(m_logs.text().find("\"RIESIG\" has SIZE_TEXTURE 2147483647 64, larger than the device's largest "
+                                 "texture; it draws " +
+                                 largest + " x 64"),
+              std::string::npos);
+    auto* shadow = pass<RenderPassShadow>(L"SCHATTEN");
+    EXPECT_EQ(shadow->getSettings().splits, PSSMSettings::kMaxSplits);
+    EXPECT_FLOAT_EQ(shadow->getSettings().lightFov, 45.0f);
+    EXPECT_NE(m_logs.text().find("\"SCHATTEN\" has SPLITS 2147483647; it draws 8 splits"), std::string::npos);
+    EXPECT_NE(m_logs.text().find("\"SCHATTEN\" has LIGHT_FOV 0.000000; it takes 45.000000"), std::string::npos);
+
+    add(L"Boden", L"MASK_COLOR=\"FF808080\"><RENDERPASSES><SCHATTEN><CAST ENABLED=\"0\"/></SCHATTEN>"
+                  L"</RENDERPASSES><POSITION Y=\"-0.05\"/><SCALE X=\"20\" Y=\"0.1\" Z=\"30\"/>");
+    add(L"Kiste", L"MASK_COLOR=\"FFC00000\"><RENDERPASSES><SCHATTEN/><RIESIG/></RENDERPASSES><POSITION Y=\"0.5\"/>");
+    m_camera.setEyePosition(D3DXVECTOR3(0, 5, -8));
+    m_camera.setLookAt(D3DXVECTOR3(0, 0, 0));
+    const Image image = frame({shadow, picture});
+    const POINT box = pixelOf(D3DXVECTOR3(0, 1.0f, 0));
+    EXPECT_NE(image.at(static_cast<unsigned>(box.x), static_cast<unsigned>(box.y)), 0xFF202020u) << "the box is drawn";
+}
+
 TEST(RenderPassSplitsTest, LambdaMixesEvenAndLogarithmicSplitsAndSizesFollowTheQuality)
 {
     std::vector<float> splits;

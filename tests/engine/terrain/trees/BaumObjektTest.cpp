@@ -176,6 +176,40 @@ TEST(BaumObjektTest, HostileCountsTypesAndFieldsPlaceNothingOrLessWithALogLine)
     EXPECT_EQ(unnamed->getCells().size(), 0u);
 }
 
+TEST(BaumObjektTest, LargeForestsAreCutToWhatAFrameOfTheLoadedScenesMayDraw)
+{
+    // Ten forests of the most trees each would draw a million trees a frame: together they keep
+    // what the frame's bound allows, the first whole, the one at the bound cut with a log line.
+    LogCapture logs;
+    ASSERT_TRUE(TreeTesting::loadTreeData(logs.folder()));
+    TreeTesting::TreeScene scene;
+    std::wstring file = L"<SZENE>";
+    for (int i = 0; i < 10; ++i)
+        file += L"<OBJEKT NAME=\"Wald" + std::to_wstring(i) +
+                L"\" TYPE=\"TREE\"><BASE_DATA EFFECT=\"Baum\"/><TREE_DATA TERRAINNAME=\"Boden\" "
+                L"MAXANZAHL=\"100000\" RANDOM=\"1\" SLICES=\"3\">" +
+                TreeTesting::kTwoTypes + L"</TREE_DATA></OBJEKT>";
+    XMLNode root;
+    ASSERT_TRUE(XMLNode::load(&root, file + L"</SZENE>", 1));
+    const std::vector<BaseObjekt*> forests = scene.manager.loadSceneFile(&root);
+    ASSERT_EQ(forests.size(), 10u);
+    uint64_t slices = 0;
+    for (BaseObjekt* object : forests)
+        slices += dynamic_cast<BaumObjekt*>(object)->getTreeCount() * 3;
+    const SceneBudget& budget = scene.manager.getSceneBudget();
+    EXPECT_EQ(budget.used().drawn, slices);
+    const uint64_t frame = slices + budget.used().objects * SceneBudget::kObjectDraw;
+    EXPECT_LE(frame, SceneBudget::kFrameLimit);
+    EXPECT_GT(frame + 3, SceneBudget::kFrameLimit) << "the bound is used up, not left half empty";
+    EXPECT_EQ(dynamic_cast<BaumObjekt*>(forests.front())->getTreeCount(),
+              std::min<uint64_t>(100000, (SceneBudget::kFrameLimit - 10 * SceneBudget::kObjectDraw) / 3));
+    EXPECT_NE(logs.text().find("begrenzt: mehr Baeume zeichnet ein Bild der geladenen Szenen nicht"),
+              std::string::npos);
+    // What they drew goes back with them.
+    scene.manager.clear();
+    EXPECT_EQ(budget.used().drawn, 0u);
+}
+
 TEST(BaumObjektTest, FadingShadowAndARebuildDiscardTheEarlierForest)
 {
     LogCapture logs;
