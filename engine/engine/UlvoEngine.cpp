@@ -14,6 +14,7 @@
 #include "foundation/app/SocketSubsystem.h"
 #include "foundation/app/UserGlobals.h"
 #include "foundation/files/File.h"
+#include "foundation/files/GOBManager.h"
 #include "graphics/fonts/D3DXFontInterface.h"
 #include "graphics/effects/EffectManager.h"
 #include "graphics/SharedGraphics.h"
@@ -420,6 +421,16 @@ bool UlvoEngine::load(const std::wstring& path)
     log.log(10, LOG_TYPE_INFO, L"Ulvo::UlvoEngine::load\n");
     LogIndent<FileLogger> indent(log);
 
+    // Measured before it is read: the text and its tree take many times the file's size.
+    {
+        File file(L"config.cfg");
+        if (file.loadFile(path, GOBManager::getInstance()->getGOBOrder(L"DEFAULT")) &&
+            file.storedSize() > LARGEST_CONFIG) {
+            log.log(50, LOG_TYPE_ERROR, L" ", path, L" holds ", file.storedSize(), L" bytes, more than ",
+                    LARGEST_CONFIG, L": not read, the defaults are used\n");
+            return false;
+        }
+    }
     XMLNode document;
     if (!XMLNode::load(&document, path, 0))
         return false;

@@ -74,8 +74,11 @@ public:
     // Ends the loop after the current pass with this code.
     void exit(const uint32_t& code);
 
-    // "config.cfg": false when the file cannot be read.
+    // "config.cfg": false when the file cannot be read or is larger than LARGEST_CONFIG.
     bool load(const std::wstring& path);
+    // A configuration is two kilobytes of UTF-16; five hundred times that is no settings file,
+    // and its tree would already take some fifty megabytes.
+    static constexpr std::size_t LARGEST_CONFIG = 1u << 20;
     bool save(const std::wstring& path);
 
     // The in-game console line by key, with the modifiers the key state holds now.

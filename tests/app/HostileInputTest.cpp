@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -145,4 +146,37 @@ TEST(HostileInput, BrokenAndHostileDataFilesAreNamedAndPassedOver)
     EXPECT_NE(game.log("UlvoMesh.log").find("Mesh KISTE: file \"data\\Meshes\\kiste.x\" is no mesh that can be read"),
               std::string::npos)
         << game.log("UlvoMesh.log");
+}
+
+// Pipes where the caches keep their files (the translated effects, the kept picture checks) are
+// passed over as misses: the game loads, serves an end asked from outside and writes its settings.
+TEST(HostileInput, PipesInTheCachesHangNeitherTheStartNorTheEnd)
+{
+    GameRun game;
+    TestSupport::TempDir cache;
+    const GameRun::Environment environment{{"XDG_CACHE_HOME", cache.path().string()}, {"ULVO_STARTUP_TIMES", "1"}};
+    fs::remove(game.runFolder() / "intro.wmv");
+    game.captureStderr();
+    auto loadAndEnd = [&] {
+        game.start("", environment);
+        EXPECT_TRUE(TestSupport::waitPatiently(
+            180s, [&] { return game.stderrText().find("game loaded") != std::string::npos; }, 100ms))
+            << game.stderrText();
+        game.terminate();
+        return game.waitForExit(180s);
+    };
+    ASSERT_EQ(loadAndEnd(), 0);
+    const fs::path checks = game.runFolder() / "FXCache" / "image-checks";
+    ASSERT_TRUE(fs::exists(checks));
+    std::vector<fs::path> pipes{checks};
+    for (const auto& entry : fs::directory_iterator(cache.path() / "threematch" / "effects"))
+        pipes.push_back(entry.path());
+    ASSERT_GT(pipes.size(), 1u);
+    for (const fs::path& pipe : pipes) {
+        fs::remove(pipe);
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    }
+    fs::remove(game.configFile());
+    EXPECT_EQ(loadAndEnd(), 0);
+    EXPECT_TRUE(fs::exists(game.configFile()));
 }

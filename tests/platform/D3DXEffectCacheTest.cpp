@@ -2,6 +2,8 @@
 // the cache folder holds or refuses (a damaged entry, no permission to write, an include that
 // changed since) the effect still draws what its current text says.
 #include "D3D9TestSupport.h"
+#include "support/PipeWatch.h"
+#include "support/TestSupport.h"
 
 #include <d3dx9.h>
 #include <platform_test.h>
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace D3D9Testing;
 namespace fs = std::filesystem;
@@ -182,4 +185,32 @@ TEST_F(D3DXEffectCacheTest, FolderThatCannotBeWrittenLeavesTheCacheOff)
          at = said.find("translated effects are not kept", at + 1))
         ++lines;
     EXPECT_EQ(lines, 1u) << said;
+}
+
+// A pipe at an entry's name is a miss that is never waited on, and a link left at the name an
+// entry is written under before its rename is neither written through nor moved into place.
+TEST_F(D3DXEffectCacheTest, PipesAndLinksInTheFolderAreNeitherWaitedOnNorFollowed)
+{
+    ASSERT_TRUE(createDevice(8, 8));
+    m_include.text = "#define COLOUR float4(1, 1, 0, 1)\n";
+    unsigned translated = 0;
+    EXPECT_TRUE(near(draw(translated), 0xFFFFFF00));
+    const std::vector<fs::path> files = entries();
+    ASSERT_EQ(files.size(), 2u);
+    fs::remove(files[0]);
+    ASSERT_EQ(mkfifo(files[0].c_str(), 0644), 0);
+    const fs::path outside = m_home / "outside.txt";
+    std::ofstream(outside) << "someone else's";
+    fs::remove(files[1]);
+    fs::create_symlink(outside, files[1].string() + "." + std::to_string(getpid()) + ".tmp");
+    {
+        TestSupport::PipeWatch watch(files[0]);
+        EXPECT_TRUE(near(draw(translated), 0xFFFFFF00));
+        EXPECT_FALSE(watch.released()) << "the start waited on the pipe";
+    }
+    EXPECT_EQ(translated, 2u);
+    EXPECT_EQ(TestSupport::readText(outside), "someone else's");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(files[1]))) << "the entry is a file of the folder's own";
+    EXPECT_TRUE(near(draw(translated), 0xFFFFFF00));
+    EXPECT_EQ(translated, 0u) << "both entries are written anew";
 }

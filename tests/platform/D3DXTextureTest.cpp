@@ -4,6 +4,7 @@
 #include "d3d9/D3D9Internal.h"
 #include "d3d9/Resources.h"
 #include "d3dx9/ImageData.h"
+#include "support/PipeWatch.h"
 #include "support/TestSupport.h"
 
 #include <d3dx9.h>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <filesystem>
 #include <cstring>
+#include <sys/stat.h>
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -162,6 +164,18 @@ protected:
                                                 format, pool, filter, D3DX_DEFAULT, key, info, nullptr, &texture);
         EXPECT_EQ(hr, D3D_OK);
         return texture;
+    }
+
+    // What a load of the file answers, its texture let go again.
+    HRESULT loadResult(const std::vector<uint8_t>& file)
+    {
+        IDirect3DTexture9* texture = nullptr;
+        const HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(m_device, file.data(), UINT(file.size()), 0, 0, 1, 0,
+                                                               D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                                               D3DX_DEFAULT, 0, nullptr, nullptr, &texture);
+        if (texture)
+            texture->Release();
+        return hr;
     }
 
     // Level texels as D3DCOLOR, for A8R8G8B8 and X8R8G8B8 textures.
@@ -515,15 +529,7 @@ TEST_F(D3DXTextureTest, PngChecksMadeAheadServeOnlyLoadsOfTheSameBytes)
         write(dir.path() / "Menu" / ("copy" + std::to_string(i) + ".png"), sound);
     write(dir.path() / "notes.txt", broken);
 
-    auto verdict = [this](const std::vector<uint8_t>& bytes) {
-        IDirect3DTexture9* texture = nullptr;
-        const HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(m_device, bytes.data(), UINT(bytes.size()), 0, 0, 1, 0,
-                                                               D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
-                                                               D3DX_DEFAULT, 0, nullptr, nullptr, &texture);
-        if (texture)
-            texture->Release();
-        return hr;
-    };
+    auto verdict = [this](const std::vector<uint8_t>& bytes) { return loadResult(bytes); };
     PlatformStartImageChecksAhead(dir.path().wstring());
     D3DXImage::waitForChecksAhead();
     const unsigned before = D3DXImage::checksAheadRecalled();
@@ -578,15 +584,7 @@ TEST_F(D3DXTextureTest, PngVerdictsKeptBetweenStartsSpareTheUnchangedFiles)
         D3DXImage::waitForChecksAhead();
         return D3DXImage::checksAheadInflated();
     };
-    auto verdict = [this](const std::vector<uint8_t>& bytes) {
-        IDirect3DTexture9* texture = nullptr;
-        const HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(m_device, bytes.data(), UINT(bytes.size()), 0, 0, 1, 0,
-                                                               D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
-                                                               D3DX_DEFAULT, 0, nullptr, nullptr, &texture);
-        if (texture)
-            texture->Release();
-        return hr;
-    };
+    auto verdict = [this](const std::vector<uint8_t>& bytes) { return loadResult(bytes); };
 
     EXPECT_EQ(start(), 3u);
     ASSERT_TRUE(std::filesystem::exists(kept));
@@ -617,6 +615,59 @@ TEST_F(D3DXTextureTest, PngVerdictsKeptBetweenStartsSpareTheUnchangedFiles)
     std::ofstream(kept, std::ios::trunc) << "something else\n";
     EXPECT_EQ(start(), 2u);
     EXPECT_EQ(verdict(sound), D3D_OK);
+    PlatformEndImageChecksAhead();
+}
+
+// The kept verdicts are a file of the cache folder and may hold anything: a pipe there is not
+// waited on, a file larger than any list of verdicts is not read (and that is said), and a
+// verdict changed in the file spares work at most, never refusing a picture that decodes.
+TEST_F(D3DXTextureTest, KeptPngVerdictsNeverHangTheStartOrRefuseAGoodPicture)
+{
+    std::vector<uint8_t> rows(3 * 17, 0x80);
+    for (size_t row = 0; row < rows.size(); row += 17)
+        rows[row] = uint8_t(row / 17);
+    std::vector<uint8_t> unknownFilter = rows;
+    unknownFilter[17] = 7;
+    const std::vector<uint8_t> sound = pngOfRows(4, 3, rows), broken = pngOfRows(4, 3, unknownFilter);
+    TestSupport::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "data");
+    std::filesystem::create_directories(dir.path() / "cache");
+    TestSupport::writeBytes(dir.path() / "data" / "a.png", sound);
+    TestSupport::writeBytes(dir.path() / "data" / "b.png", broken);
+    const std::filesystem::path kept = dir.path() / "cache" / "image-checks";
+    auto start = [&] {
+        PlatformEndImageChecksAhead();
+        PlatformStartImageChecksAhead((dir.path() / "data").wstring(), kept.wstring());
+        D3DXImage::waitForChecksAhead();
+        return D3DXImage::checksAheadInflated();
+    };
+
+    ASSERT_EQ(mkfifo(kept.c_str(), 0644), 0);
+    {
+        TestSupport::PipeWatch watch(kept);
+        EXPECT_EQ(start(), 2u);
+        EXPECT_FALSE(watch.released()) << "the checks waited on the pipe";
+    }
+    EXPECT_EQ(start(), 0u) << "the pipe was replaced by the verdicts";
+
+    // Good lines followed by more than any list of verdicts holds.
+    std::ofstream(kept, std::ios::app) << std::string(17u << 20, '\n');
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(start(), 2u);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("too large"), std::string::npos) << said;
+
+    // The good picture's verdict turned to "broken" (1): it still loads.
+    ASSERT_EQ(start(), 0u);
+    std::string changed = TestSupport::readText(kept);
+    const size_t line = changed.find(" a.png\n");
+    ASSERT_NE(line, std::string::npos) << changed;
+    ASSERT_EQ(changed[line - 1], '0');
+    changed[line - 1] = '1';
+    TestSupport::writeText(kept, changed);
+    EXPECT_EQ(start(), 0u);
+    EXPECT_EQ(loadResult(sound), D3D_OK);
+    EXPECT_EQ(loadResult(broken), D3DXERR_INVALIDDATA);
     PlatformEndImageChecksAhead();
 }
 

@@ -6,13 +6,15 @@
 // save), and the game its "API_PARAMS".
 #include "foundation/xml/XMLNode.h"
 
+#include <cstddef>
 #include <initializer_list>
 
 namespace Ulvo {
 
 class ConfigSection {
 public:
-    // Keeps a copy of the section's content (attributes, free values, children).
+    // Keeps a copy of the section's content (attributes, free values, children), up to
+    // MOST_KEPT values.
     void keep(const XMLNode& section);
     // Keeps copies of the section's attributes and properties and of the
     // children whose names are not among known.
@@ -26,6 +28,11 @@ public:
     void write(XMLNode& out, const XMLNode& values) const;
 
     const XMLNode& kept() const { return m_kept; }
+
+    // Values (attributes, free values and nodes at every depth) kept at most: a configuration
+    // holds some sixty, so more is damage, which would otherwise be copied at every save and
+    // written back. What lies past this is dropped with a log line.
+    static constexpr std::size_t MOST_KEPT = 4096;
 
     static void overlay(XMLNode& target, const XMLNode& values);
 

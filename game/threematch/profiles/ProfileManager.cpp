@@ -202,29 +202,27 @@ void ProfileManager::releaseAll()
 bool ProfileManager::keepAside(const std::wstring& path, bool move)
 {
     // An older backup is never replaced: the next free name is taken, and a file kept before
-    // unchanged is not kept twice.
+    // unchanged is not kept twice. A backup is made new, never through a link (one that leads
+    // nowhere reads as a free name): a name that cannot be made is passed over.
     const std::vector<unsigned char> bytes = readBytes(path);
     std::wstring backup;
-    for (int number = 1; number <= kMaxBackups && backup.empty(); ++number) {
+    bool kept = false;
+    for (int number = 1; number <= kMaxBackups && !kept; ++number) {
         const std::wstring name = path + L".bak" + (number > 1 ? std::to_wstring(number) : std::wstring());
         const DWORD attributes = GetFileAttributesW(name.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES)
-            backup = name;
-        else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && readBytes(name) == bytes)
-            backup = name;
-    }
-    bool kept = false;
-    if (!backup.empty() && GetFileAttributesW(backup.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        kept = true;
-    } else if (!backup.empty() && move) {
-        kept = MoveFileExW(path.c_str(), backup.c_str(), 0) != 0;
-    } else if (!backup.empty()) {
-        if (FILE* file = _wfopen(backup.c_str(), L"wb")) {
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            kept =
+                !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) && readBytes(name) == bytes;
+        } else if (move) {
+            kept = MoveFileExW(path.c_str(), name.c_str(), 0) != 0;
+        } else if (FILE* file = _wfopen(name.c_str(), L"wbx")) {
             kept = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
             kept = std::fclose(file) == 0 && kept;
             if (!kept)
-                DeleteFileW(backup.c_str());
+                DeleteFileW(name.c_str());
         }
+        if (kept)
+            backup = name;
     }
     if (kept) {
         if (move)

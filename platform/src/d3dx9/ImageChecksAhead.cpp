@@ -2,6 +2,9 @@
 // and kept in a file between starts so that an unchanged picture is inflated only by its decode.
 #include "d3dx9/ImageData.h"
 
+#include "common/Diagnostics.h"
+#include "win32/RegularFile.h"
+
 #include <platform_app.h>
 
 #include <algorithm>
@@ -10,11 +13,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -122,28 +125,52 @@ private:
     using KeptFiles = std::unordered_map<std::string, Kept>;
 
     // One line per file: length, time of change, the two mixes, the verdict, the path in the
-    // folder. Lines that do not read so are dropped (the file is checked again).
+    // folder. Lines that do not read so are dropped (the file is checked again), and so is a file
+    // that is no regular file or larger than any the game's data makes (a line is some 60 bytes
+    // and a path; a few thousand pictures come to a few hundred kilobytes).
     static KeptFiles readKept(const std::string& keptFile)
     {
+        constexpr size_t kLargestKept = 16u << 20;
+        constexpr size_t kLongestLine = 4096 + 128; // the longest path and the numbers before it
         KeptFiles kept;
-        std::ifstream in(keptFile);
-        std::string line;
-        if (!in || !std::getline(in, line) || line != kKeptHeader)
+        std::string text;
+        const Win32Internal::RegularRead read = Win32Internal::readRegularFile(keptFile, kLargestKept, text);
+        if (read != Win32Internal::RegularRead::Read) {
+            if (read != Win32Internal::RegularRead::Missing)
+                Diagnostics::warning("D3DX", "the kept picture checks %s are not read (%s): every picture is checked",
+                                     keptFile.c_str(), Win32Internal::describe(read));
             return kept;
-        while (std::getline(in, line)) {
+        }
+        std::string_view rest(text);
+        auto nextLine = [&rest](std::string_view& line) {
+            if (rest.empty())
+                return false;
+            const size_t end = std::min(rest.find('\n'), rest.size());
+            line = rest.substr(0, end);
+            rest.remove_prefix(std::min(end + 1, rest.size()));
+            return true;
+        };
+        std::string_view line;
+        if (!nextLine(line) || line != kKeptHeader)
+            return kept;
+        std::string copy;
+        while (nextLine(line)) {
+            if (line.size() > kLongestLine)
+                continue;
+            copy.assign(line);
             Kept entry;
             unsigned long long size = 0, first = 0, second = 0;
             long long changed = 0;
             int verdict = -1, used = 0;
-            if (std::sscanf(line.c_str(), "%llu %lld %llx %llx %d %n", &size, &changed, &first, &second, &verdict,
+            if (std::sscanf(copy.c_str(), "%llu %lld %llx %llx %d %n", &size, &changed, &first, &second, &verdict,
                             &used) != 5 ||
-                verdict < 0 || verdict > 2 || used <= 0 || size_t(used) >= line.size())
+                verdict < 0 || verdict > 2 || used <= 0 || size_t(used) >= copy.size())
                 continue;
             entry.size = size;
             entry.changed = changed;
             entry.key = ContentKey{first, second, size};
             entry.verdict = static_cast<StreamCheck>(verdict);
-            kept[line.substr(size_t(used))] = entry;
+            kept[copy.substr(size_t(used))] = entry;
         }
         return kept;
     }
@@ -156,25 +183,28 @@ private:
         const std::filesystem::path path(keptFile);
         if (path.has_parent_path())
             std::filesystem::create_directories(path.parent_path(), error);
+        std::string text = std::string(kKeptHeader) + '\n';
+        for (const auto& [name, entry] : kept) {
+            if (name.find('\n') != std::string::npos)
+                continue;
+            char head[128];
+            std::snprintf(head, sizeof head, "%" PRIu64 " %" PRId64 " %" PRIx64 " %" PRIx64 " %d ", entry.size,
+                          entry.changed, entry.key.first, entry.key.second, static_cast<int>(entry.verdict));
+            text += head;
+            text += name;
+            text += '\n';
+        }
+        // Made new at the temporary name: what stands there (a link out included) is removed,
+        // never written through.
         const std::string part = keptFile + ".part";
-        // A link left at the temporary name is removed, never written through.
         std::filesystem::remove(part, error);
-        {
-            std::ofstream out(part, std::ios::trunc);
-            out << kKeptHeader << '\n';
-            for (const auto& [name, entry] : kept) {
-                if (name.find('\n') != std::string::npos)
-                    continue;
-                char head[128];
-                std::snprintf(head, sizeof head, "%" PRIu64 " %" PRId64 " %" PRIx64 " %" PRIx64 " %d ", entry.size,
-                              entry.changed, entry.key.first, entry.key.second, static_cast<int>(entry.verdict));
-                out << head << name << '\n';
-            }
-            if (!out.flush()) {
-                out.close();
-                std::filesystem::remove(part, error);
-                return;
-            }
+        const int fd = Win32Internal::createNewFile(part);
+        if (fd < 0)
+            return;
+        const bool written = Diagnostics::writeAll(fd, text);
+        if (close(fd) != 0 || !written) {
+            std::filesystem::remove(part, error);
+            return;
         }
         std::filesystem::rename(part, keptFile, error);
         if (error)
@@ -214,7 +244,7 @@ private:
         std::vector<Kept> made(files.size());
         std::atomic<size_t> next{0};
         auto work = [this, &files, &next, &made] {
-            std::vector<BYTE> bytes;
+            std::string bytes;
             for (size_t i = next++; i < files.size() && !m_stop; i = next++)
                 checkFile(files[i].first, bytes, made[i]);
         };
@@ -263,24 +293,24 @@ private:
         m_any = true;
     }
 
-    void checkFile(const std::filesystem::path& path, std::vector<BYTE>& bytes, Kept& made)
+    void checkFile(const std::filesystem::path& path, std::string& bytes, Kept& made)
     {
-        std::error_code sizeError, timeError;
-        const auto size = std::filesystem::file_size(path, sizeError);
+        std::error_code timeError;
         const auto changed = std::filesystem::last_write_time(path, timeError);
-        std::ifstream file(path, std::ios::binary);
-        if (!file || sizeError || timeError || size == 0 || size > (64u << 20))
+        if (timeError ||
+            Win32Internal::readRegularFile(path.string(), kLargestPicture, bytes) != Win32Internal::RegularRead::Read ||
+            bytes.empty())
             return;
-        bytes.resize(size_t(size));
-        if (!file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size)))
-            return;
-        const StreamCheck verdict = checkPngStream(bytes.data(), bytes.size());
+        const auto* data = reinterpret_cast<const BYTE*>(bytes.data());
+        const StreamCheck verdict = checkPngStream(data, bytes.size());
         ++m_inflated;
-        const ContentKey key = keyOf(bytes.data(), bytes.size());
+        const ContentKey key = keyOf(data, bytes.size());
         remember(key, verdict);
-        made = Kept{uint64_t(size), int64_t(changed.time_since_epoch().count()), key, verdict};
+        made = Kept{uint64_t(bytes.size()), int64_t(changed.time_since_epoch().count()), key, verdict};
     }
 
+    // Larger pictures are left to their load, which has its own limits.
+    static constexpr size_t kLargestPicture = 64u << 20;
     static constexpr const char* kKeptHeader = "image checks 1";
 
     std::mutex m_control; // start, end and wait
@@ -303,8 +333,10 @@ ChecksAhead& checksAhead()
 
 StreamCheck checkPngStreamOrRecall(const BYTE* data, size_t size)
 {
+    // A verdict found only spares work: one that would refuse the picture (it may come from a
+    // damaged kept file) is made anew on the bytes themselves.
     StreamCheck verdict;
-    if (checksAhead().any() && checksAhead().recall(keyOf(data, size), verdict))
+    if (checksAhead().any() && checksAhead().recall(keyOf(data, size), verdict) && verdict != StreamCheck::Broken)
         return verdict;
     return checkPngStream(data, size);
 }

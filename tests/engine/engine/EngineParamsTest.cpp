@@ -7,6 +7,7 @@
 #include "engine/UlvoEngine.h"
 #include "foundation/app/UserGlobals.h"
 #include "foundation/xml/XMLNode.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -305,4 +306,45 @@ TEST(EngineParamsSections, ValuesNoDeviceOrWindowCanTakeAreReplacedWhenRead)
     ASSERT_TRUE(params.load(&many));
     EXPECT_EQ(params.getD3DInitParams().getPresentParams()->BackBufferCount, 3u);
     EXPECT_EQ(input.getMouseSensitivity(), 1.0f);
+}
+
+// A damaged or hostile file: one larger than any configuration is not read (the defaults stay),
+// and of a flood of unknown settings only a bounded number is kept and written back.
+TEST_F(EngineConfigTest, OversizeFilesAreRefusedAndUnknownSettingsKeptOnlyUpToABound)
+{
+    const std::wstring full = kFullFile;
+    const size_t frameEnd = full.rfind(L"</MyEngineParams>");
+    std::wstring oversize = full;
+    oversize.insert(frameEnd, UlvoEngine::LARGEST_CONFIG / 2, L' ');
+    TestSupport::writeBytes(dir / "config.cfg", TestSupport::utf16le(oversize, true));
+    D3DInitParams& display = engine->getEngineParams().getD3DInitParams();
+    display.setDisplaySize(640, 480);
+    {
+        LogCapture capture;
+        EXPECT_FALSE(engine->load(path("config.cfg")));
+        EXPECT_NE(capture.text("UlvoEngine.log").find("not read, the defaults are used"), std::string::npos);
+    }
+    EXPECT_EQ(display.getDisplayWidth(), 640u);
+
+    // Unknown nodes beside the sections and inside one, each far past the bound.
+    std::wstring flood = full;
+    const std::wstring many(3 * ConfigSection::MOST_KEPT, L'X');
+    std::wstring nodes;
+    for (wchar_t c : many)
+        nodes += std::wstring(L"<") + c + L"/>";
+    flood.insert(flood.find(L"</D3DINITPARAMS>"), nodes);
+    flood.insert(flood.find(L"</ENGINE_PARAMS>"), nodes);
+    TestSupport::writeBytes(dir / "config.cfg", TestSupport::utf16le(flood, true));
+    ASSERT_TRUE(engine->load(path("config.cfg")));
+    ASSERT_TRUE(engine->save(path("saved.cfg")));
+    const XMLNode saved = reread("saved.cfg");
+    const XMLNode* engineNode = saved.getNode(L"ENGINE_PARAMS");
+    ASSERT_NE(engineNode, nullptr);
+    EXPECT_LE(engineNode->getNodeCount(L"X"), ConfigSection::MOST_KEPT);
+    EXPECT_EQ(attribute(engineNode->getNode(L"NETWORK_PARAMS"), L"PORT"), L"4000");
+    const XMLNode* d3d = engineNode->getNode(L"D3DINITPARAMS");
+    ASSERT_NE(d3d, nullptr);
+    EXPECT_LE(d3d->getNodeCount(L"X"), ConfigSection::MOST_KEPT);
+    EXPECT_EQ(attribute(d3d->getNode(L"WINDOW"), L"SIZE_X"), L"800");
+    EXPECT_EQ(attribute(d3d->getNode(L"DISP_MODE"), L"RES_X"), L"1024");
 }

@@ -2,6 +2,7 @@
 #include "d3dx9/effects/TranslationCache.h"
 
 #include "common/Diagnostics.h"
+#include "win32/RegularFile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -9,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <pwd.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -24,7 +24,7 @@ namespace {
 // "ULVOFXT1", the key's length and bytes, the stage's length and bytes, a checksum of both.
 constexpr char kMagic[8] = {'U', 'L', 'V', 'O', 'F', 'X', 'T', '1'};
 // Entries larger than this are not ours.
-constexpr uint64_t kLargestEntry = 64u << 20;
+constexpr size_t kLargestEntry = 64u << 20;
 
 uint64_t fnv1a(std::string_view bytes, uint64_t hash = 14695981039346656037ull)
 {
@@ -110,30 +110,6 @@ bool get64(std::string_view& in, uint64_t& value)
     return true;
 }
 
-bool readFile(const std::string& path, std::string& bytes)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) <= kLargestEntry;
-    if (ok) {
-        bytes.resize(static_cast<size_t>(info.st_size));
-        size_t at = 0;
-        while (at < bytes.size()) {
-            const ssize_t n = read(fd, bytes.data() + at, bytes.size() - at);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            at += static_cast<size_t>(n);
-        }
-        ok = at == bytes.size();
-    }
-    close(fd);
-    return ok;
-}
-
 } // namespace
 
 std::string translationKey(const std::string& source, const ShaderEntry& entry)
@@ -152,7 +128,9 @@ std::shared_ptr<const TranslatedStage> loadTranslation(const std::string& key)
     if (folder.empty())
         return nullptr;
     std::string bytes;
-    if (!readFile(entryPath(folder, key), bytes))
+    // A pipe or device at the entry's name is a miss, never waited on.
+    if (Win32Internal::readRegularFile(entryPath(folder, key), kLargestEntry, bytes) !=
+        Win32Internal::RegularRead::Read)
         return nullptr;
     std::string_view in(bytes);
     uint64_t keySize = 0, stageSize = 0, checksum = 0;
@@ -189,7 +167,11 @@ void storeTranslation(const std::string& key, const TranslatedStage& stage)
     // storing the same entry do not mix their bytes.
     const std::string path = entryPath(folder, key);
     const std::string aside = path + "." + std::to_string(getpid()) + ".tmp";
-    const int fd = open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Made new: whatever a crashed run or anyone else left at the name (a link out included) is
+    // removed, never written through.
+    int fd = Win32Internal::createNewFile(aside);
+    if (fd < 0 && errno == EEXIST && unlink(aside.c_str()) == 0)
+        fd = Win32Internal::createNewFile(aside);
     if (fd < 0) {
         reportOnce(folder, "cannot write");
         return;

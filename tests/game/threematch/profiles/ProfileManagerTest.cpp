@@ -428,6 +428,28 @@ TEST_F(ProfileTest, DamageThatStillParsesIsMendedOrKeptAsideAndNoOlderBackupIsRe
         << "the oldest backup is still there";
 }
 
+// A link at a backup's name, even one that leads nowhere, is passed over: the backup is made
+// new at the next name and nothing is written where the link leads.
+TEST_F(ProfileTest, ABackupIsNeverWrittenThroughALink)
+{
+    const std::vector<uint8_t> damaged = replaced(saveTwoProfiles(), L"<GEBAEUDE>", L"<GEBXAEUDE>");
+    TestSupport::writeBytes(m_folder.profile(), damaged);
+    TestSupport::TempDir elsewhere;
+    std::filesystem::create_symlink(elsewhere / "taken.prf", m_folder.file("profile.prf.bak"));
+    std::string log;
+    {
+        LogCapture capture;
+        m_manager = makeManager();
+        m_manager->loadProfiles();
+        log = capture.text();
+    }
+    EXPECT_FALSE(std::filesystem::exists(elsewhere / "taken.prf"));
+    EXPECT_TRUE(std::filesystem::is_symlink(m_folder.file("profile.prf.bak")));
+    EXPECT_EQ(readBytes(m_folder.file("profile.prf.bak2")), damaged);
+    EXPECT_EQ(log.find("profile.prf.bak\""), std::string::npos) << log;
+    EXPECT_NE(log.find("profile.prf.bak2\""), std::string::npos) << log;
+}
+
 TEST_F(ProfileTest, AFileThatCannotBeKeptAsideIsNeverWrittenOver)
 {
     m_manager->loadProfiles();
