@@ -507,6 +507,17 @@ TEST_F(D3DXTextureTest, ManagedPngsAreCheckedAtLoadAsTheDecoderReadsThem)
     }
 }
 
+// A 4x3 PNG that decodes, and the same with an unknown filter on its second row.
+static std::pair<std::vector<uint8_t>, std::vector<uint8_t>> soundAndBrokenPng()
+{
+    std::vector<uint8_t> rows(3 * 17, 0x80);
+    for (size_t row = 0; row < rows.size(); row += 17)
+        rows[row] = uint8_t(row / 17);
+    std::vector<uint8_t> unknownFilter = rows;
+    unknownFilter[17] = 7;
+    return {pngOfRows(4, 3, rows), pngOfRows(4, 3, unknownFilter)};
+}
+
 // Files checked on worker threads before their load give that load the same verdicts, sound or
 // broken, and only to the very same bytes; once the checks end, loads check for themselves.
 TEST_F(D3DXTextureTest, PngChecksMadeAheadServeOnlyLoadsOfTheSameBytes)
@@ -562,12 +573,8 @@ TEST_F(D3DXTextureTest, PngChecksMadeAheadServeOnlyLoadsOfTheSameBytes)
 // changed, and loads still get the same verdicts; a damaged or missing file checks everything.
 TEST_F(D3DXTextureTest, PngVerdictsKeptBetweenStartsSpareTheUnchangedFiles)
 {
-    std::vector<uint8_t> rows(3 * 17, 0x80);
-    for (size_t row = 0; row < rows.size(); row += 17)
-        rows[row] = uint8_t(row / 17);
-    std::vector<uint8_t> unknownFilter = rows;
-    unknownFilter[17] = 7;
-    const std::vector<uint8_t> sound = pngOfRows(4, 3, rows), broken = pngOfRows(4, 3, unknownFilter);
+    const auto pngs = soundAndBrokenPng();
+    const std::vector<uint8_t>&sound = pngs.first, &broken = pngs.second;
     TestSupport::TempDir dir;
     std::filesystem::create_directories(dir.path() / "data" / "Sub dir");
     auto write = [](const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
@@ -623,12 +630,8 @@ TEST_F(D3DXTextureTest, PngVerdictsKeptBetweenStartsSpareTheUnchangedFiles)
 // verdict changed in the file spares work at most, never refusing a picture that decodes.
 TEST_F(D3DXTextureTest, KeptPngVerdictsNeverHangTheStartOrRefuseAGoodPicture)
 {
-    std::vector<uint8_t> rows(3 * 17, 0x80);
-    for (size_t row = 0; row < rows.size(); row += 17)
-        rows[row] = uint8_t(row / 17);
-    std::vector<uint8_t> unknownFilter = rows;
-    unknownFilter[17] = 7;
-    const std::vector<uint8_t> sound = pngOfRows(4, 3, rows), broken = pngOfRows(4, 3, unknownFilter);
+    const auto pngs = soundAndBrokenPng();
+    const std::vector<uint8_t>&sound = pngs.first, &broken = pngs.second;
     TestSupport::TempDir dir;
     std::filesystem::create_directories(dir.path() / "data");
     std::filesystem::create_directories(dir.path() / "cache");
