@@ -147,10 +147,13 @@ bool SoundInterface::init(SoundInitParams* params)
         // An engine without output can do nothing but be released. The
         // program runs on silent rather than ending over missing sound.
         std::wostringstream text;
-        text << L"m_soundengine->Initialize ERROR: " << static_cast<long>(hr) << L" Sound ist abgeschaltet!\n";
+        text << L"m_soundengine->Initialize ERROR: " << static_cast<long>(hr) << L" wird ignoriert!\n";
         log.log(100, LOG_TYPE_WARNING, text.str());
         XACT_RUNTIME_PARAMETERS& runtime = m_initparams->m_runtime_params;
-        if (runtime.pGlobalSettingsBuffer && !m_initparams->getGlobalSettingsName().empty())
+        // Only the engine's verdict on the data blames the file: a machine without any sound
+        // device fails here too, with settings that are fine.
+        if (hr == XACTENGINE_E_INVALIDDATA && runtime.pGlobalSettingsBuffer &&
+            !m_initparams->getGlobalSettingsName().empty())
             log.log(100, LOG_TYPE_ERROR,
                     L"Global sound settings empty or damaged: " + m_initparams->getGlobalSettingsName() + L"\n");
         releaseEngine();

@@ -9,6 +9,7 @@
 #include "engine/UlvoEngine.h"
 
 #include "SoundTestSupport.h"
+#include "support/LogCapture.h"
 
 #include <platform_test.h>
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 using namespace Ulvo;
+using SoundTesting::attachGlobalSettings;
 using SoundTesting::pump;
 
 namespace {
@@ -127,7 +129,17 @@ TEST_F(SoundInterfaceTest, WithoutAnyAudioDeviceTheProgramRunsSilent)
 {
     setenv("SDL_AUDIODRIVER", "no_such_audio_driver", 1);
     // The start succeeds so the program goes on, but there is no engine.
-    ASSERT_TRUE(start());
+    params = std::make_unique<SoundInitParams>();
+    ASSERT_TRUE(attachGlobalSettings(*params));
+    params->setGlobalSettingsName(L"data\\Sounds\\Vodezivudo.xgs");
+    {
+        LogCapture logs;
+        ASSERT_TRUE(sound->init(params.get()));
+        const std::string log = logs.text("SoundInterface.log");
+        EXPECT_NE(log.find(" wird ignoriert!"), std::string::npos) << log;
+        // The shipped settings are sound; only a missing device stopped the engine.
+        EXPECT_EQ(log.find("Global sound settings"), std::string::npos) << log;
+    }
     EXPECT_FALSE(sound->isAvailable());
     EXPECT_FALSE(sound->has3D());
     EXPECT_FALSE(SoundInterface::isEngineRunning());
