@@ -60,7 +60,8 @@ struct Scene {
     }
 };
 
-// Argument: 1 every glyph new, 0 every glyph cached.
+// Argument: 1 every glyph new, 0 every glyph cached, 2 a new font's first texts (its page made and
+// the "_" that makes it drawn, then the line: what a menu's first frame pays per font).
 void BM_TextGlyphs(benchmark::State& state)
 {
     Scene scene;
@@ -68,20 +69,22 @@ void BM_TextGlyphs(benchmark::State& state)
         state.SkipWithError("no Direct3D device (offscreen GL unavailable)");
         return;
     }
-    const bool fresh = state.range(0) != 0;
+    const bool fresh = state.range(0) != 0, withPage = state.range(0) == 2;
     scene.frame(kText);
     for (auto _ : state) {
         if (fresh) {
-            state.PauseTiming();
+            if (!withPage)
+                state.PauseTiming();
             if (!scene.newFont()) {
                 state.SkipWithError("no font");
                 return;
             }
-            state.ResumeTiming();
+            if (!withPage)
+                state.ResumeTiming();
         }
         scene.frame(kText);
     }
 }
-BENCHMARK(BM_TextGlyphs)->ArgName("new")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextGlyphs)->ArgName("new")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -9,8 +9,6 @@
 #include <stb/stb_rect_pack.h>
 #pragma GCC diagnostic pop
 
-#include <cstring>
-
 namespace FontFaces {
 
 GlyphPages::GlyphPages(IDirect3DDevice9* device) : m_device(device) {}
@@ -29,14 +27,8 @@ bool GlyphPages::newPage()
     if (FAILED(
             m_device->CreateTexture(kPageSize, kPageSize, 1, 0, D3DFMT_A8L8, D3DPOOL_MANAGED, &page->texture, nullptr)))
         return false;
-    // Empty texels around each glyph must be transparent, also under bilinear filtering.
-    D3DLOCKED_RECT locked{};
-    if (SUCCEEDED(page->texture->LockRect(0, &locked, nullptr, 0))) {
-        for (int y = 0; y < kPageSize; ++y)
-            std::memset(static_cast<unsigned char*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch, 0,
-                        kPageSize * 2);
-        page->texture->UnlockRect(0);
-    }
+    // Empty texels around each glyph must be transparent, also under bilinear filtering: a new
+    // texture reads as zeros already, so the page is not filled (nor sent to GL whole) here.
     page->nodes.resize(kPageSize);
     stbrp_init_target(&page->packer, kPageSize, kPageSize, page->nodes.data(), static_cast<int>(page->nodes.size()));
     m_pages.push_back(std::move(page));
