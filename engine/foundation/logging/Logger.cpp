@@ -248,6 +248,7 @@ void LogFile::open()
     else
         DeleteFileW(path.c_str());
     m_file = _wfopen(path.c_str(), L"wbx");
+    m_written = 0;
     if (m_file)
         setvbuf(m_file, nullptr, _IOFBF, 1 << 16);
 }
@@ -335,8 +336,8 @@ void LogFile::write(std::size_t tabs, std::wstring_view prefix, std::wstring_vie
     m_utf8.assign(tabs, '\t');
     appendUtf8(m_utf8, prefix);
     appendUtf8(m_utf8, text);
-    const long written = std::ftell(m_file);
-    if (written >= 0 && static_cast<std::size_t>(written) + m_utf8.size() > logSizeLimit()) {
+    // Counted here: ftell would ask the system for the file's position at every line.
+    if (m_written + m_utf8.size() > logSizeLimit()) {
         // Full: a note ends it, and the file stays closed (m_tried) until the next start opens
         // it anew, so that a run that logs without end cannot fill the disk.
         static const char kNote[] =
@@ -347,7 +348,7 @@ void LogFile::write(std::size_t tabs, std::wstring_view prefix, std::wstring_vie
         return;
     }
     if (!m_utf8.empty())
-        std::fwrite(m_utf8.data(), 1, m_utf8.size(), m_file);
+        m_written += std::fwrite(m_utf8.data(), 1, m_utf8.size(), m_file);
     if (m_held == 0)
         std::fflush(m_file);
 }

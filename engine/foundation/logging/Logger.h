@@ -105,6 +105,7 @@ private:
     std::FILE* m_file = nullptr;
     bool m_tried = false;
     int m_held = 0;
+    std::size_t m_written = 0; // bytes handed to the file since it was made
     std::string m_utf8;
 };
 
