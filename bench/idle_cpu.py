@@ -18,8 +18,9 @@ README's demo scene into the level through the in-game console (the sun at noon,
 0 3.5 -7, as bench_demo draws it) and measures the level with it as "scene" after the level without it.
 Cores divided by frames per second is the processor time one frame costs ("ms a frame").
 IDLE_CPU_DEMO=build/bin/bench_demo runs that benchmark's frame of the game's configuration
-(BM_DemoSceneFrame/0, on the same runtime folder) after the binaries in every round, so the game's
-scene is held against the same scene drawn alone under the same load. After the last round a summary
+(BM_DemoSceneFrame/0, on the same runtime folder) beside the binaries in every round, so the game's
+scene is held against the same scene drawn alone under the same load. Each round starts one further
+along the list (the binaries, then bench_demo), so no binary always runs first or last. After the last round a summary
 gives, per binary and place, the median and min-max of the frame rate and the ms a frame, and with
 IDLE_CPU_DEMO each round's scene frame rate over bench_demo's.
 """
@@ -199,8 +200,21 @@ def main():
     # (binary, place) -> [(fps, ms a frame)], and per binary each round's scene fps over bench_demo's.
     figures, ratios = {}, {}
     for round_number in range(int(os.environ.get("ROUNDS", "2"))):
-        scene_fps = {}
-        for binary in binaries:
+        scene_fps, demo_fps = {}, None
+        # Each round starts one further along: a load that eases or grows over the run would
+        # otherwise favour whichever always comes later.
+        jobs = binaries + ([None] if demo else [])
+        shift = round_number % len(jobs)
+        for binary in jobs[shift:] + jobs[:shift]:
+            if binary is None:
+                d = demo_frame(os.path.abspath(demo), run)
+                demo_fps = d["fps"]
+                load = open("/proc/loadavg").read().split()[:3]
+                figures.setdefault((demo, "demo"), []).append((d["fps"], d["ms"]))
+                print("%s round %d demo  %.2f cores (main thread %.1f ms a frame)  %.1f fps  %.1f ms a frame  %.0f draws  "
+                      "load %s" % (demo, round_number + 1, d["cores"], d["main"], d["fps"], d["ms"], d["draws"],
+                                   " ".join(load)), flush=True)
+                continue
             for place, f in measure(binary, run, seconds).items():
                 load = open("/proc/loadavg").read().split()[:3]
                 per_frame = 1000.0 * f["cores"] / f["fps"] if f["fps"] > 0 else 0.0
@@ -211,15 +225,9 @@ def main():
                       "(%.1f per draw)  %.2f screens (%.2f copied)  load %s"
                       % (binary, round_number + 1, place, f["cores"], f["main"], f["fps"], per_frame, f["calls"], f["draws"],
                          f["calls"] / max(1.0, f["draws"]), f["screens"], f["copied"], " ".join(load)), flush=True)
-        if demo:
-            d = demo_frame(os.path.abspath(demo), run)
-            load = open("/proc/loadavg").read().split()[:3]
-            figures.setdefault((demo, "demo"), []).append((d["fps"], d["ms"]))
+        if demo_fps:
             for binary, fps in scene_fps.items():
-                ratios.setdefault(binary, []).append(fps / d["fps"])
-            print("%s round %d demo  %.2f cores (main thread %.1f ms a frame)  %.1f fps  %.1f ms a frame  %.0f draws  load %s"
-                  % (demo, round_number + 1, d["cores"], d["main"], d["fps"], d["ms"], d["draws"], " ".join(load)),
-                  flush=True)
+                ratios.setdefault(binary, []).append(fps / demo_fps)
     print("summary: median (min-max) over the rounds")
     for (binary, place), values in figures.items():
         print("%s %-5s %s fps  %s ms a frame" % (binary, place, spread([v[0] for v in values]), spread([v[1] for v in values])))

@@ -5,10 +5,11 @@ Run inside a virtual X server, like the other window benchmarks whose way to the
   xvfb-run -a -s "-screen 0 1280x1024x24" bench/startup.py build/bin/threematch build/run [more binaries]
 Each binary first plays a fresh profile up to the main menu (which also fills its own effect cache,
 so later launches find it warm) and keeps the menu's buttons as its reference picture. Then, ROUNDS
-times (default 5), the binaries take turns: the game starts on a copy of that profile, Escape skips
-the intro video as soon as its first picture shows, and the launch counts until the screen shows the
-reference buttons; the processor time the game has used by then is read too (all threads and the
-main thread alone: steadier than the launch time on a busy machine). The screen is read in this
+times (default 5), the binaries take turns, each round starting with the next one: the game starts on
+a copy of that profile, Escape skips the intro video as soon as its first picture shows, and the
+launch counts until the screen shows the reference buttons; the processor time the game has used
+by then is read too (all threads and the main thread alone: steadier than the launch time on a busy
+machine). The screen is read in this
 process through Xlib, every 2 ms, and Escape is sent through the XTest extension, so the times
 carry about 1 ms of looking and reacting (figures taken with ImageMagick's import and xdotool
 before carry 40-70 ms per look, twice, and 30 ms or more for the key). SIGTERM then ends the game;
@@ -265,7 +266,10 @@ def main():
                 print("%s round %d  frame %.3f s  processor %.2f s (main thread %.2f)  load %s"
                       % (reference, round_number + 1, wall, cpu, main_cpu,
                          " ".join(open("/proc/loadavg").read().split()[:3])), flush=True)
-            for n, subject in enumerate(subjects):
+            # Each round starts with the next binary: a load that eases or grows over the run would
+            # otherwise favour whichever always comes later.
+            shift = round_number % len(subjects)
+            for n, subject in [(n, subjects[n]) for n in list(range(shift, len(subjects))) + list(range(shift))]:
                 log = perf = None
                 if os.environ.get("STARTUP_LOG") and round_number == rounds - 1:
                     log = "%s.%d.log" % (os.environ["STARTUP_LOG"], n)
