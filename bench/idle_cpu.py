@@ -20,9 +20,9 @@ Cores divided by frames per second is the processor time one frame costs ("ms a 
 IDLE_CPU_DEMO=build/bin/bench_demo runs that benchmark's frame of the game's configuration
 (BM_DemoSceneFrame/0, on the same runtime folder) beside the binaries in every round, so the game's
 scene is held against the same scene drawn alone under the same load. Each round starts one further
-along the list (the binaries, then bench_demo), so no binary always runs first or last. After the last round a summary
-gives, per binary and place, the median and min-max of the frame rate and the ms a frame, and with
-IDLE_CPU_DEMO each round's scene frame rate over bench_demo's.
+along the list (the binaries, then bench_demo), so no binary always runs first or last. After the
+last round a summary gives, per binary and place, the median and min-max of the frame rate and the
+ms a frame, and with IDLE_CPU_DEMO each round's scene frame rate over bench_demo's.
 """
 import importlib.util
 import json

@@ -9,9 +9,8 @@ times (default 5), the binaries take turns, each round starting with the next on
 a copy of that profile, Escape skips the intro video as soon as its first picture shows, and the
 launch counts until the screen shows the reference buttons; the processor time the game has used
 by then is read too (all threads and the main thread alone: steadier than the launch time on a busy
-machine). The screen is read in this
-process through Xlib, every 2 ms, and Escape is sent through the XTest extension, so the times
-carry about 1 ms of looking and reacting (figures taken with ImageMagick's import and xdotool
+machine). The screen is read in this process through Xlib, every 2 ms, and Escape is sent through
+the XTest extension, so the times carry about 1 ms of looking and reacting (figures taken with ImageMagick's import and xdotool
 before carry 40-70 ms per look, twice, and 30 ms or more for the key). SIGTERM then ends the game;
 the exit counts until the process is gone, and the run fails unless "config.cfg" and "profile.prf"
 were written again.
@@ -269,7 +268,8 @@ def main():
             # Each round starts with the next binary: a load that eases or grows over the run would
             # otherwise favour whichever always comes later.
             shift = round_number % len(subjects)
-            for n, subject in [(n, subjects[n]) for n in list(range(shift, len(subjects))) + list(range(shift))]:
+            for n in list(range(shift, len(subjects))) + list(range(shift)):
+                subject = subjects[n]
                 log = perf = None
                 if os.environ.get("STARTUP_LOG") and round_number == rounds - 1:
                     log = "%s.%d.log" % (os.environ["STARTUP_LOG"], n)

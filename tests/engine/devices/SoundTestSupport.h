@@ -78,15 +78,17 @@ protected:
         m_cwd.reset();
     }
 
-    // Starts the engine with the shipped global settings.
-    bool start(bool init3D = true)
+    // The start's parameters with the shipped global settings, named as the game names them.
+    bool prepare(bool init3D = true)
     {
         params = std::make_unique<Ulvo::SoundInitParams>();
         params->setInit3D(init3D);
-        if (!attachGlobalSettings(*params))
-            return false;
-        return sound->init(params.get());
+        params->setGlobalSettingsName(L"data\\Sounds\\Vodezivudo.xgs");
+        return attachGlobalSettings(*params);
     }
+
+    // Starts the engine with the shipped global settings.
+    bool start(bool init3D = true) { return prepare(init3D) && sound->init(params.get()); }
 
     bool loadShipped()
     {

@@ -19,7 +19,6 @@
 #include <vector>
 
 using namespace Ulvo;
-using SoundTesting::attachGlobalSettings;
 using SoundTesting::pump;
 
 namespace {
@@ -129,11 +128,9 @@ TEST_F(SoundInterfaceTest, WithoutAnyAudioDeviceTheProgramRunsSilent)
 {
     setenv("SDL_AUDIODRIVER", "no_such_audio_driver", 1);
     // The start succeeds so the program goes on, but there is no engine.
-    params = std::make_unique<SoundInitParams>();
-    ASSERT_TRUE(attachGlobalSettings(*params));
-    params->setGlobalSettingsName(L"data\\Sounds\\Vodezivudo.xgs");
+    ASSERT_TRUE(prepare());
     {
-        LogCapture logs;
+        LogCapture logs; // its own working folder: the settings are read before
         ASSERT_TRUE(sound->init(params.get()));
         const std::string log = logs.text("SoundInterface.log");
         EXPECT_NE(log.find(" wird ignoriert!"), std::string::npos) << log;
