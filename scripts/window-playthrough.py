@@ -557,26 +557,33 @@ def town_buttons(found, shape):
     return town if len(town) == 3 else None
 
 
-def town_to_main_menu(game):
-    """Where the swaps won the level (its summary shows one button, Weiter) or it was won before
-    (the town shows), on to the town and through its Hauptmenü to the main menu: True. False in a
-    running level, which is left alone."""
-    image = game.close_hints()
+def ended_level_to_town(game, image):
+    """Where the level has ended (its summary shows one button, OK or Weiter, or the town shows
+    since the summary was closed as a popup), on to the town: its three buttons. None in a running
+    level, which is left alone."""
     summary = [bx for bx in buttons(image) if bx[0] > image.shape[1] // 4]
     if len(summary) == 1:
-        game.click(centre(summary[0]), "the won level's Weiter", 0.05)
+        game.click(centre(summary[0]), "the ended level's summary", 0.05)
     elif not town_buttons(buttons(image), image.shape):
-        return False
+        return None
     end = time.monotonic() + 30.0 * slowness()  # only a bound for a town that never comes
     while True:
         image = game.close_hints()
         town = town_buttons(buttons(image), image.shape)
         if town:
-            break
+            return town
         if time.monotonic() > end:
             game.screen.grab("no_town")
-            raise Failure("no town within 30 s after the won level")
+            raise Failure("no town within 30 s after the ended level")
         time.sleep(0.3)
+
+
+def town_to_main_menu(game):
+    """Where the swaps ended the level or it ended before, on to the town and through its
+    Hauptmenü to the main menu: True. False in a running level, which is left alone."""
+    town = ended_level_to_town(game, game.close_hints())
+    if not town:
+        return False
     game.click(centre(town[2]), "the town's Hauptmenü", 0.05)
     return True
 
@@ -859,7 +866,7 @@ def swap(game, cells, move, size):
     boxes = [(x - qx, y - qy, x + qx, y + qy) for x, y in (cells[r1][c1], cells[r2][c2])]
     seen = [False, False]
     last = before
-    deadline = time.monotonic() + 8.0  # cells that never settle are taken as they are
+    deadline = time.monotonic() + 8.0 * slowness()  # cells that never settle are taken as they are
     while time.monotonic() < deadline:
         time.sleep(0.25)
         now = game.screen.grab()
@@ -1132,11 +1139,30 @@ def play(game):
     failed = set()
     # The pointer waits beside the board, so that its picture covers no stone.
     aside = (area[0] // 2, area[3])
-    for _ in range(40):
+    levels, tries = 1, 0
+    while tries < 40:
+        tries += 1
         xdo("mousemove", aside[0], aside[1])
         image = game.close_hints()
         if swaps >= 5 and used:
             break
+        # A cascade may win the level before the hammer has charged, and on a busy machine its
+        # clock may run out: its summary (or the town, where the summary was closed as a popup)
+        # shows instead of the board. On with the next level; its board may lie elsewhere.
+        town = ended_level_to_town(game, image)
+        if town:
+            if levels == 3:
+                raise Failure("three levels ended before %d swaps and the hammer (%d swaps, hammer %s)"
+                              % (5, swaps, "used" if used else "not charged"))
+            levels += 1
+            game.click(centre(town[0]), "the town's Nächstes Level", 0.05)
+            image, area, (cells, size) = board_settled(game, level_board, "level's board")
+            print("%.0f s: the level ended after %d swaps; the next one's board drawn at %s"
+                  % (time.monotonic() - game.start, swaps, area))
+            aside = (area[0] // 2, area[3])
+            tries, missed = 0, 0
+            failed.clear()
+            continue
         if not used and hammer_ready(image):
             use_hammer(game, image, cells, size)
             used = True
