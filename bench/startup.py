@@ -10,8 +10,8 @@ a copy of that profile, Escape skips the intro video as soon as its first pictur
 launch counts until the screen shows the reference buttons; the processor time the game has used
 by then is read too (all threads and the main thread alone: steadier than the launch time on a busy
 machine). The screen is read in this process through Xlib, every 2 ms, and Escape is sent through
-the XTest extension, so the times carry about 1 ms of looking and reacting (figures taken with ImageMagick's import and xdotool
-before carry 40-70 ms per look, twice, and 30 ms or more for the key). SIGTERM then ends the game;
+the XTest extension, so the times carry about 1 ms of looking and reacting (figures taken with
+ImageMagick's import and xdotool before carry 40-70 ms per look, twice, and 30 ms or more for the key). SIGTERM then ends the game;
 the exit counts until the process is gone, and the run fails unless "config.cfg" and "profile.prf"
 were written again.
 Each run prints its times and the load average, each binary its medians with min-max.

@@ -1152,8 +1152,8 @@ def play(game):
         town = ended_level_to_town(game, image)
         if town:
             if levels == 3:
-                raise Failure("three levels ended before %d swaps and the hammer (%d swaps, hammer %s)"
-                              % (5, swaps, "used" if used else "not charged"))
+                raise Failure("three levels ended before 5 swaps and the hammer (%d swaps, hammer %s)"
+                              % (swaps, "used" if used else "not charged"))
             levels += 1
             game.click(centre(town[0]), "the town's Nächstes Level", 0.05)
             image, area, (cells, size) = board_settled(game, level_board, "level's board")
