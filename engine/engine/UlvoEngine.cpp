@@ -466,9 +466,16 @@ bool UlvoEngine::save(const std::wstring& path)
     m_otherConfigSections.append(root);
 
     // A link is written through to the file it leads to, which keeps being the link's target;
-    // a file without write permission is the user's wish to keep it as it is.
+    // a file without write permission is the user's wish to keep it as it is. Only a file is
+    // replaced: a pipe, a device or a folder at the name or where a link leads is left alone.
     std::wstring target = path;
     const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_DIRECTORY))) {
+        log.log(50, LOG_TYPE_ERROR, L" ", path,
+                (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? L" leads to no regular file" : L" is no regular file",
+                L": the settings are not written\n");
+        return false;
+    }
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         target = File::finalPath(path);
         log.log(50, LOG_TYPE_WARNING, L" ", path, L" is a link, written to ", target, L"\n");

@@ -79,6 +79,8 @@ public:
     // A configuration is two kilobytes of UTF-16; five hundred times that is no settings file,
     // and its tree would already take some fifty megabytes.
     static constexpr std::size_t LARGEST_CONFIG = 1u << 20;
+    // Writes through a link to a file; false, with nothing written, for a read-only file or a
+    // pipe, device or folder at the name or where a link leads.
     bool save(const std::wstring& path);
 
     // The in-game console line by key, with the modifiers the key state holds now.

@@ -25,6 +25,9 @@ std::wstring compiledEffectFolder = L"FXCache";
 
 namespace {
 
+// A compiled effect comes to kilobytes; the translated-shader cache has the same bound.
+constexpr std::size_t kLargestCompiledCopy = 64u << 20;
+
 FileLogger& effectLog()
 {
     return moduleLogger(LogModule::Effect);
@@ -223,16 +226,24 @@ ID3DXBuffer* Effect::compile(const std::wstring& fileName, const unsigned char* 
     GOBOrder* order = GOBManager::getInstance()->getGOBOrder(L"DEFAULT");
     if (File::FileExists(m_compiledFileName, order)) {
         File cached(m_compiledFileName);
-        unsigned char* cachedBytes = nullptr;
-        uint32_t cachedSize = 0;
-        ID3DXBuffer* buffer = nullptr;
-        if (cached.loadFile(m_compiledFileName, order) && cached.getFILE_DATA(cachedBytes, cachedSize) &&
-            SUCCEEDED(failure = D3DXCreateBuffer(cachedSize, &buffer))) {
-            std::memcpy(buffer->GetBufferPointer(), cachedBytes, cachedSize);
+        const bool opened = cached.loadFile(m_compiledFileName, order);
+        // A copy far larger than any effect compiles to is not ours to read whole: made anew.
+        if (opened && cached.storedSize() > kLargestCompiledCopy) {
+            log.log(50, LOG_TYPE_WARNING, L"Ulvo::Effect::compile ", m_compiledFileName, L" holds ",
+                    std::to_wstring(cached.storedSize()), L" bytes, more than ", std::to_wstring(kLargestCompiledCopy),
+                    L": not read, compiled anew\n");
+        } else {
+            unsigned char* cachedBytes = nullptr;
+            uint32_t cachedSize = 0;
+            ID3DXBuffer* buffer = nullptr;
+            if (opened && cached.getFILE_DATA(cachedBytes, cachedSize) &&
+                SUCCEEDED(failure = D3DXCreateBuffer(cachedSize, &buffer))) {
+                std::memcpy(buffer->GetBufferPointer(), cachedBytes, cachedSize);
+            }
+            delete[] cachedBytes;
+            m_readCompiledCopy = buffer != nullptr;
+            return buffer;
         }
-        delete[] cachedBytes;
-        m_readCompiledCopy = buffer != nullptr;
-        return buffer;
     }
 
     const std::string source = sourceText(bytes, size);

@@ -149,17 +149,27 @@ bool fileSize(const std::wstring& path, uint64_t& size)
     return true;
 }
 
-std::vector<unsigned char> readBytes(const std::wstring& path)
+// The whole file when it is a regular file of at most kMaxFileBytes; false otherwise. Nothing
+// larger is a profile the game reads, so nothing larger is read whole either.
+bool readBounded(const std::wstring& path, std::vector<unsigned char>& bytes)
 {
-    std::vector<unsigned char> bytes;
-    if (FILE* file = _wfopen(path.c_str(), L"rb")) {
-        unsigned char buffer[65536];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    bytes.clear();
+    FILE* file = _wfopen(path.c_str(), L"rb"); // never a pipe or a device
+    if (!file)
+        return false;
+    unsigned char buffer[65536];
+    std::size_t got = 0;
+    bool whole = true;
+    while (whole && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        whole = bytes.size() + got <= kMaxFileBytes;
+        if (whole)
             bytes.insert(bytes.end(), buffer, buffer + got);
-        std::fclose(file);
     }
-    return bytes;
+    whole = whole && !std::ferror(file); // a folder opens, but does not read
+    std::fclose(file);
+    if (!whole)
+        bytes.clear();
+    return whole;
 }
 
 } // namespace
@@ -203,16 +213,26 @@ bool ProfileManager::keepAside(const std::wstring& path, bool move)
 {
     // An older backup is never replaced: the next free name is taken, and a file kept before
     // unchanged is not kept twice. A backup is made new, never through a link (one that leads
-    // nowhere reads as a free name): a name that cannot be made is passed over.
-    const std::vector<unsigned char> bytes = readBytes(path);
+    // nowhere reads as a free name): a name that cannot be made is passed over. A backup is
+    // compared by its size first and read only when that matches, so one larger than any profile
+    // (a sparse file of gigabytes) is never read.
+    std::vector<unsigned char> bytes;
+    const bool read = readBounded(path, bytes);
     std::wstring backup;
     bool kept = false;
-    for (int number = 1; number <= kMaxBackups && !kept; ++number) {
+    for (int number = 1; number <= kMaxBackups && !kept && (read || move); ++number) {
         const std::wstring name = path + L".bak" + (number > 1 ? std::to_wstring(number) : std::wstring());
         const DWORD attributes = GetFileAttributesW(name.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES) {
-            kept =
-                !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) && readBytes(name) == bytes;
+            uint64_t size = 0;
+            const bool plain =
+                !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) &&
+                fileSize(name, size);
+            if (plain && size > kMaxFileBytes)
+                logLine(Ulvo::LOG_TYPE_WARNING, name + L" holds " + std::to_wstring(size >> 20) +
+                                                    L" MB, more than any profile: not compared, left as it is");
+            std::vector<unsigned char> other;
+            kept = read && plain && size == bytes.size() && readBounded(name, other) && other == bytes;
         } else if (move) {
             kept = MoveFileExW(path.c_str(), name.c_str(), 0) != 0;
         } else if (FILE* file = _wfopen(name.c_str(), L"wbx")) {

@@ -14,6 +14,9 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <utility>
 #include <vector>
 
 using namespace Ulvo;
@@ -219,6 +222,40 @@ TEST_F(EngineConfigTest, ALinkIsWrittenThroughAndAReadOnlyFileLeftAlone)
     std::filesystem::permissions(dir / "kept.cfg", std::filesystem::perms::owner_read);
     EXPECT_FALSE(engine->save(path("kept.cfg")));
     EXPECT_EQ(TestSupport::readText(dir / "kept.cfg"), "kept");
+}
+
+// Only a file is replaced: a pipe, a device or a folder at the name or where a link leads stays
+// what it is, and nothing is written beside it. The device is a null device of the test's own,
+// made where the test may make one: were it replaced, nothing of the system's would be.
+TEST_F(EngineConfigTest, APipeDeviceOrFolderIsNeverReplacedByTheSettings)
+{
+    namespace fs = std::filesystem;
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo((dir / "pipe.cfg").c_str(), 0644), 0);
+    fs::create_directories(dir / "folder.cfg");
+    fs::create_directories(dir / "folder");
+    fs::create_symlink(dir / "pipe", dir / "linked.cfg");
+    fs::create_symlink(dir / "folder", dir / "folderlink.cfg");
+    std::vector<std::pair<const char*, fs::path>> cases{{"linked.cfg", dir / "pipe"},
+                                                        {"pipe.cfg", dir / "pipe.cfg"},
+                                                        {"folder.cfg", dir / "folder.cfg"},
+                                                        {"folderlink.cfg", dir / "folder"}};
+    if (mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        fs::create_symlink(dir / "null", dir / "device.cfg");
+        cases.emplace_back("device.cfg", dir / "null");
+    }
+    LogCapture capture;
+    for (const auto& [name, target] : cases) {
+        const fs::file_type before = fs::symlink_status(target).type();
+        EXPECT_FALSE(engine->save(path(name))) << name;
+        EXPECT_EQ(fs::symlink_status(target).type(), before) << name;
+        EXPECT_FALSE(fs::exists(fs::path(target) += ".tmp")) << name;
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "linked.cfg"));
+    EXPECT_FALSE(engine->load(path("pipe.cfg"))) << "refused without waiting for a writer";
+    const std::string log = capture.text("UlvoEngine.log");
+    EXPECT_NE(log.find("linked.cfg leads to no regular file: the settings are not written"), std::string::npos) << log;
+    EXPECT_NE(log.find("pipe.cfg is no regular file: the settings are not written"), std::string::npos) << log;
 }
 
 TEST_F(EngineConfigTest, GlobalsReadAndFillApiParams)

@@ -216,6 +216,13 @@ TEST_F(EffectTest, CompiledEffectCacheFollowsTheSwitches)
         Effect first(false);
         ASSERT_TRUE(first.createFromNode(root.getNode(L"EFFECT", 0)));
         ASSERT_TRUE(std::filesystem::exists(cacheFile));
+        // A copy larger than any compiled effect is not read but made anew.
+        const std::uintmax_t compiledSize = std::filesystem::file_size(cacheFile);
+        std::filesystem::resize_file(cacheFile, (std::uintmax_t{64} << 20) + 1);
+        Effect remade(false);
+        EXPECT_TRUE(remade.createFromNode(root.getNode(L"EFFECT", 0)));
+        EXPECT_EQ(std::filesystem::file_size(cacheFile), compiledSize);
+        EXPECT_NE(m_logs.text("UlvoEffect.log").find("not read, compiled anew"), std::string::npos);
         // The next creation reads the cache: a broken source no longer matters.
         TestSupport::writeText(m_logs.folder() / "fx" / "plain.fx", "garbage");
         Effect second(false);

@@ -13,8 +13,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace ThreeMatch;
 using TestSupport::readBytes;
@@ -448,6 +452,35 @@ TEST_F(ProfileTest, ABackupIsNeverWrittenThroughALink)
     EXPECT_EQ(readBytes(m_folder.file("profile.prf.bak2")), damaged);
     EXPECT_EQ(log.find("profile.prf.bak\""), std::string::npos) << log;
     EXPECT_NE(log.find("profile.prf.bak2\""), std::string::npos) << log;
+}
+
+// A backup is compared by its size before it is read: one of gigabytes (sparse, so it costs no
+// disk) is never read whole. The load runs in a child whose memory may grow by no more than half
+// a gigabyte, so reading it there ends the child instead of filling the machine's memory.
+TEST_F(ProfileTest, ABackupOfGigabytesIsNeitherReadNorReplaced)
+{
+    const std::vector<uint8_t> damaged = replaced(saveTwoProfiles(), L"\"|6|\"", L"\"|2x|\"");
+    TestSupport::writeBytes(m_folder.profile(), damaged);
+    const std::uintmax_t huge = std::uintmax_t{6} << 30;
+    TestSupport::writeBytes(m_folder.file("profile.prf.bak"), {});
+    std::filesystem::resize_file(m_folder.file("profile.prf.bak"), huge);
+    const auto boundedLoad = [this] {
+        std::size_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t most = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{512} << 20);
+        const rlimit bound{most, most};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &bound) != 0)
+            std::_Exit(2);
+        std::unique_ptr<ProfileManager> manager = makeManager();
+        manager->loadProfiles();
+        Ulvo::flushAllLogFiles();
+        std::_Exit(0);
+    };
+    LogCapture capture;
+    EXPECT_EXIT(boundedLoad(), ::testing::ExitedWithCode(0), "") << "the load ran out of memory";
+    EXPECT_EQ(std::filesystem::file_size(m_folder.file("profile.prf.bak")), huge);
+    EXPECT_EQ(readBytes(m_folder.file("profile.prf.bak2")), damaged) << "kept at the next name";
+    EXPECT_NE(capture.text().find("profile.prf.bak holds 6144 MB"), std::string::npos) << capture.text();
 }
 
 TEST_F(ProfileTest, AFileThatCannotBeKeptAsideIsNeverWrittenOver)
