@@ -187,10 +187,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     // the switch once more, which changes nothing).
     if (commandLineTurnsLogsOff(commandLine ? commandLine : ""))
         --logSwitch();
+    // Opening the logs sets the last run's aside and removes them: those of a game running in
+    // the same folder (with saves of its own) are left to it, for the process's life.
+    SaveFolderLock logsLock;
+    const std::wstring logsMoved =
+        logSwitch() > 0 ? StartFolders::claimLogFolder(logsLock, StartFolders::processEnvironment) : std::wstring();
     // On Windows the module loggers open their files before entry.
     openAllLogFiles();
     Logger& log = mainLogger();
     log.setPriority(25, 7);
+    if (!logsMoved.empty())
+        log.log(100, LOG_TYPE_WARNING, logsMoved + L"\n");
     log.log(100, LOG_TYPE_INFO, L"WinMain\n");
     log.incIndent();
 
