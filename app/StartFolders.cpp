@@ -1,9 +1,12 @@
 #include "StartFolders.h"
 
 #include <windows.h>
+#include <platform_app.h>
 
+#include "foundation/app/SaveFolderLock.h"
 #include "foundation/files/GOBFile.h"
 #include "foundation/logging/LogFolder.h"
+#include "foundation/logging/Logger.h"
 #include "graphics/effects/Effect.h"
 #include "threematch/controller/ThreeMatchGame.h"
 
@@ -235,6 +238,30 @@ std::wstring engineName(const fs::path& path)
             c = L'\\';
     }
     return wide;
+}
+
+std::wstring claimLogFolder(Ulvo::SaveFolderLock& lock, const Environment& environment)
+{
+    std::error_code error;
+    const fs::path current = fs::absolute(PlatformMapPath(Ulvo::logFolder()), error);
+    fs::create_directories(current, error);
+    if (lock.take(Ulvo::logFolder()) != Ulvo::SaveFolderLock::IN_USE)
+        return {};
+    const fs::path own = chooseWritableFolders(false, environment).logs;
+    error.clear();
+    fs::create_directories(own, error);
+    const bool usable = !error && isFolder(own) && !fs::equivalent(own, current, error);
+    if (usable && lock.take(engineName(own)) != Ulvo::SaveFolderLock::IN_USE) {
+        Ulvo::setLogFolder(engineName(own));
+        return L"Die Protokolle in \"" + widen(current) +
+               L"\" gehören einem laufenden Spiel; dieses schreibt "
+               L"seine nach \"" +
+               widen(own) + L"\"";
+    }
+    --Ulvo::logSwitch();
+    std::fprintf(stderr, "%s: the logs in \"%s\"%s belong to running games; this one writes none\n", kProgram,
+                 current.c_str(), usable ? (" and \"" + own.string() + "\"").c_str() : "");
+    return {};
 }
 
 void enterRuntimeFolder()

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace Ulvo {
+class SaveFolderLock;
+}
+
 namespace StartFolders {
 
 // The program's name: the installed data folder and the user's folders are named after it.
@@ -70,6 +74,13 @@ std::vector<std::filesystem::path> processCandidates();
 // Moves into the first candidate holding the data (staying put without one) and points the logs,
 // screenshots and compiled effects at the folders chooseWritableFolders gives for it.
 void enterRuntimeFolder();
+
+// Takes the logs' folder for this process with `lock`, held for the process's life. A folder
+// whose logs belong to another running game (a second game started in the same runtime folder,
+// on saves of its own) is left to it: the logs go where a start from an installed folder keeps
+// them, and the answer says so, for the first log line. When that one is in use too, the logs are
+// switched off for this run (said on stderr). Empty when the folder was taken as it was.
+std::wstring claimLogFolder(Ulvo::SaveFolderLock& lock, const Environment& environment);
 
 // A Linux path as the user reads it, wide.
 std::wstring widen(const std::filesystem::path& path);

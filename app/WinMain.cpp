@@ -19,6 +19,7 @@
 #include "graphics/effects/Effect.h"
 #include "threematch/globals/MyGlobals.h"
 #include "threematch/controller/ThreeMatchGame.h"
+#include "threematch/profiles/ProfileManager.h"
 
 #include "StartFolders.h"
 
@@ -75,6 +76,24 @@ public:
     }
 };
 
+// The display went away under the game (its X server ended, the session was closed): what a
+// close from outside keeps is kept, the profiles with the running level and the settings, and
+// nothing else is done. The window and the device would wait for a display that no longer
+// answers; the platform ends the process after this.
+void saveAfterDisplayLoss(Ulvo::UlvoEngine* engine, const std::wstring& configPath)
+{
+    using namespace Ulvo;
+    Logger& log = mainLogger();
+    log.log(100, LOG_TYPE_WARNING,
+            L"Die Anzeige ist nicht mehr erreichbar: Spielstand und Einstellungen werden "
+            L"gespeichert, das Spiel endet\n");
+    // As the globals do on their way out.
+    if (ThreeMatch::ProfileManager* profiles = ThreeMatch::ProfileManager::existingInstance())
+        profiles->saveAtExit();
+    engine->save(configPath);
+    log.log(100, LOG_TYPE_INFO, L"WinMain\t EXIT !!!\n");
+}
+
 int startAndRun(Ulvo::UlvoEngine* engine, const std::wstring& configPath)
 {
     using namespace Ulvo;
@@ -82,6 +101,8 @@ int startAndRun(Ulvo::UlvoEngine* engine, const std::wstring& configPath)
     // No configuration yet: full screen at the best mode, 75 Hz.
     if (!engine->load(configPath))
         engine->getEngineParams().getD3DInitParams().useDefaults();
+    // Only from here on: a save before the read would put the defaults over the player's settings.
+    PlatformSetDisplayLostEnd([engine, configPath] { saveAfterDisplayLoss(engine, configPath); }, 0);
     // Whatever the file held, input runs buffered through window messages.
     ThreeMatch::ThreeMatchGame::prepareInput(engine->getEngineParams().getDInputInitParams());
     engine->getEngineParams().getD3DInitParams().setAutoDegrade(true, true);
@@ -166,10 +187,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     // the switch once more, which changes nothing).
     if (commandLineTurnsLogsOff(commandLine ? commandLine : ""))
         --logSwitch();
+    // Opening the logs sets the last run's aside and removes them: those of a game running in
+    // the same folder (with saves of its own) are left to it, for the process's life.
+    SaveFolderLock logsLock;
+    const std::wstring logsMoved =
+        logSwitch() > 0 ? StartFolders::claimLogFolder(logsLock, StartFolders::processEnvironment) : std::wstring();
     // On Windows the module loggers open their files before entry.
     openAllLogFiles();
     Logger& log = mainLogger();
     log.setPriority(25, 7);
+    if (!logsMoved.empty())
+        log.log(100, LOG_TYPE_WARNING, logsMoved + L"\n");
     log.log(100, LOG_TYPE_INFO, L"WinMain\n");
     log.incIndent();
 

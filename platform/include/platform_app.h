@@ -53,6 +53,15 @@ bool PlatformTerminationPending();
 // a leak checker return instead, so that it sees the whole teardown.
 void PlatformEndProcess(int code);
 
+// What the program keeps when its display goes away under it (the X server ended, the session
+// was closed): `save` runs once, on the thread that serves the windows, or on the thread that
+// found the loss when the windows' thread is stuck waiting for the display. It must not touch a
+// window or a device: their display no longer answers. The process then ends with `exitCode`
+// without any teardown. Without a `save` set the process ends so with 1.
+void PlatformSetDisplayLostEnd(std::function<void()> save, int exitCode);
+// True once the display was found gone; nothing is shown any more.
+bool PlatformDisplayLost();
+
 // Puts a window that already covers its whole display into the desktop's full screen now, as a
 // full-screen Direct3D device created for it later would do; that device then finds it so and
 // does not switch. A switch waits up to 100 ms for a window manager's answer, so a program does

@@ -83,6 +83,35 @@ TEST(SaveFolderLock, ASecondGameOnTheSameSavesSaysSoAndLeavesThemAlone)
     EXPECT_NE(first.log("logfile.log").find("WinMain\t EXIT"), std::string::npos) << "its session's log";
 }
 
+// A second game started in the same runtime folder, on saves of its own, runs (right), but the
+// logs there are the running game's: it keeps its own where an installed game does.
+TEST(SaveFolderLock, ASecondGameInTheSameRuntimeFolderLeavesTheRunningGamesLogsAlone)
+{
+    GameRun first;
+    fs::remove(first.runFolder() / "intro.wmv");
+    first.start("-LOG_MISC 100");
+    ASSERT_TRUE(first.waitForLog("UlvoRenderInterface.log", kDeviceStarted, 180s));
+    const std::map<std::string, ino_t> logsWhileRunning = logFiles(first.runFolder() / "logs");
+
+    GameRun second;
+    second.runAlone(first.runFolder());
+    second.start("-LOG_MISC 100");
+    const fs::path ownLogs = second.stateHome() / "threematch" / "logs";
+    EXPECT_TRUE(TestSupport::waitPatiently(180s, [&] {
+        return TestSupport::readText(ownLogs / "UlvoRenderInterface.log").find(kDeviceStarted) != std::string::npos;
+    }));
+    EXPECT_EQ(logFiles(first.runFolder() / "logs"), logsWhileRunning) << "the running game's logs were replaced";
+    const std::string log = TestSupport::readText(ownLogs / "logfile.log");
+    EXPECT_EQ(log.find("Die Protokolle in \"" + (first.runFolder() / "logs").string() + "\" geh"), 0u) << log;
+
+    second.terminate();
+    first.terminate();
+    EXPECT_EQ(second.waitForExit(180s), 0);
+    EXPECT_EQ(first.waitForExit(180s), 0);
+    EXPECT_NE(first.log("logfile.log").find("WinMain\t EXIT"), std::string::npos) << "its session's log, whole";
+    EXPECT_NE(TestSupport::readText(ownLogs / "logfile.log").find("WinMain\t EXIT"), std::string::npos);
+}
+
 TEST(SaveFolderLock, AKilledGameDoesNotBlockTheNextStart)
 {
     GameRun killed;

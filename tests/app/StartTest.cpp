@@ -213,10 +213,14 @@ TEST(Start, WithoutADisplayTheGameSaysSoAndEndsBeforeTouchingTheSaves)
     EXPECT_TRUE(fs::is_empty(home.path()));
 
     // A display named but not there (a closed session, a stale variable), where SDL would go on
-    // with a driver that shows nothing: the same end, before the logs too.
+    // with a driver that shows nothing: the same end, before the logs too. The X display is one
+    // no server holds now; the compositor's socket would be in a folder made empty here.
+    const int unused = TestSupport::unusedDisplayNumber();
+    ASSERT_GE(unused, 0) << "every display number in use";
+    TestSupport::TempDir noCompositor;
     for (const GameRun::Environment& named :
-         {GameRun::Environment{{"DISPLAY", ":87"}, {"WAYLAND_DISPLAY", ""}},
-          GameRun::Environment{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", "wayland-87"}}}) {
+         {GameRun::Environment{{"DISPLAY", ":" + std::to_string(unused)}, {"WAYLAND_DISPLAY", ""}},
+          GameRun::Environment{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", (noCompositor / "wayland-0").string()}}}) {
         GameRun game;
         game.captureStderr();
         GameRun::Environment environment = named;

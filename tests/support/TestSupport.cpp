@@ -1,10 +1,12 @@
 #include "support/TestSupport.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -138,6 +140,58 @@ bool waitPatiently(std::chrono::milliseconds quietBound, const std::function<boo
         std::this_thread::sleep_for(poll);
     }
     return true;
+}
+
+namespace {
+
+// True when a line of /proc/net/unix names the socket path (the abstract one starts with '@').
+bool unixSocketListed(const std::string& path)
+{
+    std::ifstream table("/proc/net/unix");
+    std::string line;
+    while (std::getline(table, line)) {
+        const std::size_t space = line.rfind(' ');
+        if (space != std::string::npos && line.compare(space + 1, std::string::npos, path) == 0)
+            return true;
+    }
+    return false;
+}
+
+// True when something listens on the TCP port (IPv4 or IPv6, any address).
+bool tcpPortListening(unsigned port)
+{
+    char wanted[8];
+    std::snprintf(wanted, sizeof(wanted), ":%04X", port);
+    for (const char* file : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream table(file);
+        std::string line;
+        std::getline(table, line); // the header
+        while (std::getline(table, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            if (state == "0A" && local.size() > 5 && local.compare(local.size() - 5, 5, wanted) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int unusedDisplayNumber()
+{
+    for (int number = 1000; number < 2000; ++number) {
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+        std::error_code error;
+        if (std::filesystem::exists(socket, error) || error ||
+            std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock", error) || error)
+            continue;
+        if (unixSocketListed(socket) || unixSocketListed("@" + socket) || tcpPortListening(6000 + number))
+            continue;
+        return number;
+    }
+    return -1;
 }
 
 } // namespace TestSupport

@@ -59,4 +59,9 @@ double machineSlowness();
 bool waitPatiently(std::chrono::milliseconds quietBound, const std::function<bool()>& done,
                    std::chrono::milliseconds poll = std::chrono::milliseconds(10));
 
+// An X display number that nothing answers now: no socket of that number (in /tmp/.X11-unix nor
+// the abstract one), no lock file /tmp/.X<n>-lock and nothing listening on its TCP port. Another
+// machine's servers share none of these, so a number taken by any of them is passed over.
+int unusedDisplayNumber();
+
 } // namespace TestSupport

@@ -527,6 +527,8 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* pPresentationParameters)
 
 HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride, const _RGNDATA*)
 {
+    // A display gone: nothing to show the frame on, and every call to it would wait.
+    Win32Internal::endIfDisplayLost();
     checkLoss();
     if (m_cooperation != Cooperation::Ok)
         return D3DERR_DEVICELOST;
@@ -565,7 +567,8 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
         // The scissor test went off with the colour masks: the next draw sets both again.
         m_dirty |= kDirtyFramebuffer | kDirtyViewport | kDirtyColorMask | kDirtyRaster;
     }
-    SDL_GL_SwapWindow(window);
+    if (!Win32Internal::displayLost())
+        SDL_GL_SwapWindow(window);
     PlatformStartupMark("present");
     reportFrameStats(m_params.BackBufferWidth * m_params.BackBufferHeight);
     if (window != m_sdlWindow)

@@ -269,8 +269,10 @@ HRESULT InputDevice::Unacquire()
 void InputDevice::prepareRead()
 {
     // DirectInput does not wait for the message loop: hardware events reach the watch now.
-    if (Win32Internal::isVideoThread())
+    if (Win32Internal::isVideoThread()) {
+        Win32Internal::endIfDisplayLost();
         SDL_PumpEvents();
+    }
     sample();
     HWND foreground = GetForegroundWindow();
     {

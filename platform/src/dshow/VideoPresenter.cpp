@@ -188,6 +188,9 @@ bool VideoPresenter::present(HWND window, const RECT& target, const uint32_t* pi
     {
         std::lock_guard<std::mutex> drawing(Win32Internal::windowDrawingLock());
         draw(sdl, target, pixels, width, height, true);
+        Win32Internal::endIfDisplayLost();
+        if (Win32Internal::displayLost())
+            return false;
         SDL_GL_SwapWindow(sdl);
     }
     PlatformStartupMark("video picture");

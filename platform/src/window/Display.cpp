@@ -56,6 +56,7 @@ bool ensureVideo()
             return;
         }
         s_videoThread = std::this_thread::get_id();
+        watchForDisplayLoss();
         {
             std::lock_guard<std::mutex> guard(s_modeLock);
             readDesktopMode(s_modeWidth, s_modeHeight, s_modeBits);

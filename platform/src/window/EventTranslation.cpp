@@ -308,6 +308,7 @@ void pumpSdlEvents()
 {
     if (!isVideoThread())
         return;
+    endIfDisplayLost();
     SDL_PumpEvents();
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)

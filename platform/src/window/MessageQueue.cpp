@@ -126,6 +126,7 @@ bool closeWaiting()
     const Clock::time_point now = Clock::now();
     if (now < nextLook)
         return false;
+    endIfDisplayLost();
     SDL_PumpEvents();
     SDL_Event events[64];
     bool waiting = SDL_PeepEvents(events, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
@@ -351,6 +352,7 @@ BOOL GetMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax)
         // A due timer that the filters exclude must not make this spin.
         DWORD wait = std::max<DWORD>(1, timeToNextTimer(*q, kWaitSliceMs));
         if (isVideoThread()) {
+            endIfDisplayLost();
             SDL_WaitEventTimeout(nullptr, static_cast<int>(wait));
         } else {
             std::unique_lock<std::mutex> guard(q->lock);

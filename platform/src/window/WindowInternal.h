@@ -36,6 +36,13 @@ bool ensureVideo();
 bool videoStarted();
 // SDL's events are read on the thread that started SDL.
 bool isVideoThread();
+// Sets the handler of a broken display connection once SDL has opened its display
+// (DisplayLoss.cpp). Once the display is lost, nothing may call it again: the thread serving
+// the windows ends the program at endIfDisplayLost, which the queue's looks and the frames call
+// before they go to the display; other threads skip what they would show.
+void watchForDisplayLoss();
+bool displayLost();
+void endIfDisplayLost();
 // Display 0's bounds, or 0, 0, 1024, 768.
 RECT desktopRect();
 // Reads display 0's desktop mode; true when it differs from the last reading.
