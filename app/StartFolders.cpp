@@ -53,6 +53,11 @@ fs::path baseFolder(const Environment& environment, const char* variable, const 
 // The value of XDG_PICTURES_DIR in a user-dirs.dirs file ("$HOME/..." or an absolute path).
 std::string picturesEntry(const fs::path& file, const std::string& home)
 {
+    // A handful of lines: a pipe at the name would hold the start, anything large is no such file.
+    constexpr std::uintmax_t kLargest = 64 * 1024;
+    std::error_code error;
+    if (!fs::is_regular_file(file, error) || fs::file_size(file, error) > kLargest || error)
+        return {};
     std::ifstream in(file);
     std::string line;
     std::string found;

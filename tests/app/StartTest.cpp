@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -166,6 +167,11 @@ TEST(Start, AnUnwritableRuntimeFolderSendsEveryWriteToTheUsersFolders)
                                                       "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
     EXPECT_EQ(StartFolders::chooseWritableFolders(false, environment).screenshots, home / "Bilder");
     std::ofstream(home / ".config/user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/\"\n";
+    EXPECT_EQ(StartFolders::chooseWritableFolders(false, environment).screenshots,
+              home / ".local/share/threematch/screenshots");
+    // A pipe at the name is not waited on.
+    fs::remove(home / ".config/user-dirs.dirs");
+    ASSERT_EQ(mkfifo((home / ".config/user-dirs.dirs").c_str(), 0644), 0);
     EXPECT_EQ(StartFolders::chooseWritableFolders(false, environment).screenshots,
               home / ".local/share/threematch/screenshots");
 }
