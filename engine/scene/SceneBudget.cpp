@@ -15,6 +15,8 @@ void SceneBudget::begin()
     m_active = true;
     m_refused = 0;
     m_leftOut = 0;
+    m_treesLeftOut = 0;
+    m_passesLeftOut = 0;
     m_ended = false;
     m_firstRefused.clear();
 }
