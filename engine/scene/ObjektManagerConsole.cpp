@@ -363,7 +363,8 @@ void ObjektCommands::loadFile(ObjektManager& manager, TypedConsoleCommand& line)
     std::wstring answer = std::to_wstring(objectsWithParts(manager.m_lastLoaded)) + L" Objekte geladen";
     const SceneBudget& budget = manager.getSceneBudget();
     if (const uint64_t leftOut = budget.leftOut(); leftOut > 0)
-        answer += L"\n" + std::to_wstring(leftOut) + L" Objekte nicht geladen: Speichergrenze der Szenen erreicht";
+        answer += L"\n" + std::to_wstring(leftOut) + L" Objekte nicht geladen: " +
+                  (budget.objectsLeftOutByFrame() ? L"Bildgrenze" : L"Speichergrenze") + L" der Szenen erreicht";
     if (const uint64_t trees = budget.treesLeftOut(); trees > 0)
         answer += L"\n" + std::to_wstring(trees) + L" B\u00E4ume nicht geladen: Bildgrenze der Szenen erreicht";
     if (const uint32_t passes = budget.passesLeftOut(); passes > 0)

@@ -116,6 +116,9 @@ public:
     uint32_t refused() const { return m_refused; }
     // Objects and copies (nested parts included) the last scene file asked for and did not get.
     uint64_t leftOut() const { return m_leftOut; }
+    // Whether the first refusal that left objects out found room for their count and bytes but
+    // not for drawing them in a frame: the frame's bound, not the memory, left them out.
+    bool objectsLeftOutByFrame() const { return m_objectsByFrame; }
     // Trees and render passes of the last scene file left out, beside the objects.
     uint64_t treesLeftOut() const { return m_treesLeftOut; }
     uint32_t passesLeftOut() const { return m_passesLeftOut; }
@@ -134,6 +137,8 @@ private:
     uint32_t m_refused = 0;
     uint64_t m_leftOut = 0;
     uint64_t m_treesLeftOut = 0;
+    bool m_objectsCauseKnown = false;
+    bool m_objectsByFrame = false;
     uint32_t m_passesLeftOut = 0;
     std::wstring m_firstRefused;
 };

@@ -54,7 +54,7 @@ public:
     // the rows its circle reaches, so a road of ten thousand samples whose carves reach across the
     // largest grid would take minutes (the shipped road walks some three million). Further carves
     // are passed over, with a log line; a few seconds of carving at most.
-    static constexpr uint64_t kMaxCarveVisits = uint64_t(1) << 31;
+    static constexpr uint64_t kMaxCarveVisits = uint64_t(1) << 30;
     // What a grid of cells x cells holds, in the scene budget's bytes: per vertex its copies on
     // the processor and the vertex buffer, per cell the index buffers, their copies and the
     // quadtree. The blend picture of side x side texels comes on top (blendBytes).

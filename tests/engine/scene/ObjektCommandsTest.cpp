@@ -527,6 +527,12 @@ TEST_F(ObjektCommandsTest, LoadFileAnswersTheObjectsMadeAndWhatTheBudgetLeftOut)
     EXPECT_EQ(run(L"OBJ_LoadFile reihe.xml"), L"11 Objekte geladen") << "all made: no second line";
     m_manager->clear();
 
+    // Copies the frame's bound left out are said as its: a source and two copies fill a frame of 6.
+    budget.setFrameLimit(6);
+    EXPECT_EQ(run(L"OBJ_LoadFile reihe.xml"),
+              L"3 Objekte geladen\n8 Objekte nicht geladen: Bildgrenze der Szenen erreicht");
+    m_manager->clear();
+
     // Trees the frame's bound cut are said: of two forests of 30 one-slice trees in a frame of 30
     // (the three objects draw 6), the first keeps 24 and the second none. The bound is met before
     // the trees' types are looked at, so none are given.
