@@ -403,8 +403,10 @@ void ObjektManager::loadScenePasses(XMLNode& node)
         ScenePayer(ObjektManager& owner, const RenderManager& manager) : m_owner(owner), m_manager(manager) {}
         bool pay(const RenderPass& pass, uint64_t bytes) override
         {
-            if (!m_owner.m_budget.chargeBytes(bytes, static_cast<const void*>(&pass)))
+            if (!m_owner.m_budget.chargeBytes(bytes, static_cast<const void*>(&pass))) {
+                m_owner.m_budget.leaveOutPass();
                 return false;
+            }
             m_owner.m_paidPasses.push_back({&m_manager, &pass, pass.getName()});
             return true;
         }

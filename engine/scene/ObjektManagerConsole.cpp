@@ -326,6 +326,15 @@ void ObjektCommands::removeObjects(ObjektManager& manager, TypedConsoleCommand& 
 
 namespace {
 
+// Objects with their nested parts, each counted, as the scene budget counts them.
+uint64_t objectsWithParts(const std::vector<BaseObjekt*>& objects)
+{
+    uint64_t count = 0;
+    for (const BaseObjekt* object : objects)
+        count += object->copyCost().objects;
+    return count;
+}
+
 // Removes what is left of the last loaded objects one by one; the list is read afresh after each
 // removal, as removing one object may destroy or unregister others.
 void removeLoaded(ObjektManager& manager)
@@ -348,11 +357,19 @@ void ObjektCommands::loadFile(ObjektManager& manager, TypedConsoleCommand& line)
         return;
     }
     manager.setLastLoaded(manager.loadSceneFile(&root));
-    // The objects made; what the budget left out (nested parts and copies counted) is said too,
-    // as its log line is not written by default.
-    std::wstring answer = std::to_wstring(manager.m_lastLoaded.size()) + L" Objekte geladen";
-    if (const uint64_t leftOut = manager.getSceneBudget().leftOut(); leftOut > 0)
-        answer += L"\n" + std::to_wstring(leftOut) + L" Objekte nicht geladen: Speichergrenze der Szenen erreicht";
+    // The objects made and what the budget left out, both with nested parts and copies counted
+    // each; the trees and passes the bounds left out are said too, as their log lines are not
+    // written by default.
+    std::wstring answer = std::to_wstring(objectsWithParts(manager.m_lastLoaded)) + L" Objekte geladen";
+    const SceneBudget& budget = manager.getSceneBudget();
+    if (const uint64_t leftOut = budget.leftOut(); leftOut > 0)
+        answer += L"\n" + std::to_wstring(leftOut) + L" Objekte nicht geladen: " +
+                  (budget.objectsLeftOutByFrame() ? L"Bildgrenze" : L"Speichergrenze") + L" der Szenen erreicht";
+    if (const uint64_t trees = budget.treesLeftOut(); trees > 0)
+        answer += L"\n" + std::to_wstring(trees) + L" B\u00E4ume nicht geladen: Bildgrenze der Szenen erreicht";
+    if (const uint32_t passes = budget.passesLeftOut(); passes > 0)
+        answer +=
+            L"\n" + std::to_wstring(passes) + L" Renderp\u00E4sse nicht geladen: Speichergrenze der Szenen erreicht";
     line.setAnswer(answer);
     // Also in the log: a load can take long, and whoever typed it learns there when it is done.
     mainLogger().log(100, LOG_TYPE_INFO, L"OBJ_LoadFile ", file, L": ", line.getAnswer(), L"\n");
@@ -368,7 +385,7 @@ void ObjektCommands::loadFile(ObjektManager& manager, TypedConsoleCommand& line)
 
 void ObjektCommands::removeLastLoaded(ObjektManager& manager, TypedConsoleCommand& line)
 {
-    line.setAnswer(std::to_wstring(manager.getLastLoaded().size()) + L" Objekte entfernt");
+    line.setAnswer(std::to_wstring(objectsWithParts(manager.getLastLoaded())) + L" Objekte entfernt");
     removeLoaded(manager);
     manager.setLastLoaded({});
 }

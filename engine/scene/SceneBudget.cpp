@@ -15,6 +15,10 @@ void SceneBudget::begin()
     m_active = true;
     m_refused = 0;
     m_leftOut = 0;
+    m_treesLeftOut = 0;
+    m_objectsCauseKnown = false;
+    m_objectsByFrame = false;
+    m_passesLeftOut = 0;
     m_ended = false;
     m_firstRefused.clear();
 }
@@ -71,6 +75,11 @@ bool SceneBudget::charge(const Cost& cost, const std::wstring& what, const void*
     if (!fits) {
         if (m_refused++ == 0)
             m_firstRefused = what;
+        if (cost.objects > 0 && !m_objectsCauseKnown) {
+            m_objectsCauseKnown = true;
+            m_objectsByFrame = !m_ended && cost.objects <= m_limit.objects - m_used.objects &&
+                               cost.bytes <= m_limit.bytes - m_used.bytes;
+        }
         m_leftOut += cost.objects;
         return false;
     }

@@ -83,6 +83,15 @@ public:
         if (m_active)
             m_leftOut += objects;
     }
+    // Trees a forest asked for that the frame's bound (or the bytes left) did not let in.
+    void leaveOutTrees(uint64_t trees)
+    {
+        if (m_active)
+            m_treesLeftOut += trees;
+    }
+    // A scene's render pass whose targets did not fit what is left (its passes are read after
+    // its objects, once the file's objects are done: counted for that file until the next begins).
+    void leaveOutPass() { ++m_passesLeftOut; }
     // True once a termination signal arrived: the loading stops before `what` (counted as left
     // out while a scene file loads), so the game can end.
     bool stopping(const std::wstring& what);
@@ -107,6 +116,12 @@ public:
     uint32_t refused() const { return m_refused; }
     // Objects and copies (nested parts included) the last scene file asked for and did not get.
     uint64_t leftOut() const { return m_leftOut; }
+    // Whether the first refusal that left objects out found room for their count and bytes but
+    // not for drawing them in a frame: the frame's bound, not the memory, left them out.
+    bool objectsLeftOutByFrame() const { return m_objectsByFrame; }
+    // Trees and render passes of the last scene file left out, beside the objects.
+    uint64_t treesLeftOut() const { return m_treesLeftOut; }
+    uint32_t passesLeftOut() const { return m_passesLeftOut; }
 
 private:
     // What a frame draws of `cost`: its own slices and a draw for each object.
@@ -121,6 +136,10 @@ private:
     std::unordered_map<const void*, Cost> m_held;
     uint32_t m_refused = 0;
     uint64_t m_leftOut = 0;
+    uint64_t m_treesLeftOut = 0;
+    bool m_objectsCauseKnown = false;
+    bool m_objectsByFrame = false;
+    uint32_t m_passesLeftOut = 0;
     std::wstring m_firstRefused;
 };
 

@@ -62,6 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (uint32_t index : road->getIndices())
         if (index >= vertices.size())
             std::abort();
+    // Whatever the description asks, a carve over the plane reaches no farther than across it
+    // (its diagonal, 100 √2) and its factor stays within 0..1.
+    const auto& path = road->getPath();
+    if (path.terrainName == L"Boden" && !(path.changeRadius >= 0.0f && path.changeRadius <= 141.43f))
+        std::abort();
+    if (!(path.changeFalloff >= 0.0f && path.changeFalloff <= 1.0f))
+        std::abort();
     road->Release();
     return 0;
 }

@@ -1,6 +1,7 @@
 // The grid terrain's queries, edits with their change flags and signals, the rebuild at
 // endModify, the painting of the layer blend texture and the flattening along a spline.
 #include "devices/d3d/D3DInterface.h"
+#include "foundation/logging/Logger.h"
 #include "graphics/textures/Texture2D.h"
 #include "scene/SceneBudget.h"
 #include "scene/splines/Spline.h"
@@ -180,12 +181,22 @@ void HeightMapObjekt::addHeightUV(const D3DXVECTOR2& uv, double& delta)
 
 void HeightMapObjekt::modifyHeightRadius(const D3DXVECTOR3& centre, double radius, float factor)
 {
-    if (m_lockHeight || m_vertices.empty() || !(radius > 0.0))
+    // A centre that is not a number would walk every row and reach no vertex; a factor that is
+    // not a number would make every height within the radius none.
+    if (m_lockHeight || m_vertices.empty() || !(radius > 0.0) || !std::isfinite(centre.x) || !std::isfinite(centre.y) ||
+        !std::isfinite(centre.z) || !std::isfinite(factor))
         return;
     const float limit = static_cast<float>(radius * radius);
     const uint32_t n = m_gridSize;
     if (n == 0 || m_vertexCount != n * n)
         return;
+    if (m_carveVisits >= m_carveLimit) {
+        if (!m_carvesPassedOver)
+            mainLogger().log(100, LOG_TYPE_WARNING, L"HeightMapObjekt ", getName(), L": the carves walked ",
+                             m_carveVisits, L" vertices, as many as they may; further carves are passed over\n");
+        m_carvesPassedOver = true;
+        return;
+    }
     if (m_rowSpans.size() != 4u * n) {
         m_rowSpans.assign(4u * n, 0.0f);
         for (uint32_t row = 0; row < n; ++row) {
@@ -211,6 +222,7 @@ void HeightMapObjekt::modifyHeightRadius(const D3DXVECTOR3& centre, double radiu
         if (centre.x + reach < span[0] || centre.x - reach > span[1] || centre.z + reach < span[2] ||
             centre.z - reach > span[3])
             continue;
+        m_carveVisits += n;
         for (uint32_t i = index(0, row), end = i + n; i < end; ++i) {
             const D3DXVECTOR3& p = m_vertices[i].position;
             const float dx = p.x - centre.x, dz = p.z - centre.z;

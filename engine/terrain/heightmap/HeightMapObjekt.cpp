@@ -241,6 +241,16 @@ void HeightMapObjekt::flattenAlongSpline(XMLNode* flatten)
     flatten->readDouble(L"FALLOFF", falloff);
     radius = std::trunc(radius);
     falloff = std::trunc(falloff);
+    // Neither reaches farther than across the terrain; what is not a number or below 0 flattens
+    // nothing.
+    const double across = std::hypot(double(m_scale.x), double(m_scale.z));
+    for (auto [key, value] : {std::pair{L"RADIUS", &radius}, std::pair{L"FALLOFF", &falloff}}) {
+        const double asked = *value;
+        *value = asked >= 0.0 ? std::min(asked, across) : 0.0;
+        if (*value != asked)
+            terrainLog().log(100, LOG_TYPE_WARNING, L"HeightMapObjekt ", getName(), L": FLATTEN_AT_SPLINE ", key, L" ",
+                             std::to_wstring(asked), L" taken as ", std::to_wstring(*value), L"\n");
+    }
     std::wstring name;
     flatten->readString(L"SPLINE", name);
     float factors[2] = {1.0f, 1.0f};
@@ -450,6 +460,8 @@ bool HeightMapObjekt::loadHeightMap(XMLNode* data)
     m_vertexCount = n * n;
     m_vertices.assign(m_vertexCount, HeightMapVertex());
     m_rowSpans.clear();
+    m_carveVisits = 0;
+    m_carvesPassedOver = false;
     m_positionsA.assign(m_vertexCount, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
     m_positionsB.assign(m_vertexCount, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
     m_vertexMarks.assign(m_vertexCount, 0);

@@ -50,6 +50,11 @@ public:
     };
     // The largest grid side a description may ask for; more is capped with a log line.
     static constexpr uint32_t kMaxGridSize = 1025;
+    // The vertices the carves of one grid may walk, all together: a carve walks every vertex of
+    // the rows its circle reaches, so a road of ten thousand samples whose carves reach across the
+    // largest grid would take minutes (the shipped road walks some three million). Further carves
+    // are passed over, with a log line; a few seconds of carving at most.
+    static constexpr uint64_t kMaxCarveVisits = uint64_t(1) << 30;
     // What a grid of cells x cells holds, in the scene budget's bytes: per vertex its copies on
     // the processor and the vertex buffer, per cell the index buffers, their copies and the
     // quadtree. The blend picture of side x side texels comes on top (blendBytes).
@@ -127,6 +132,10 @@ public:
     uint32_t getIndexUploads() const { return m_indexUploads; }
     // How often the quadtree worked out its levels for a camera.
     uint32_t getTreeUpdates() const { return m_treeUpdates; }
+    // The vertices carves walked since the grid was made, and how many they may (a test's small
+    // terrain reaches a lower bound in few carves).
+    uint64_t getCarveVisits() const { return m_carveVisits; }
+    void setCarveLimit(uint64_t visits) { m_carveLimit = visits; }
     const std::vector<HeightMapVertex>& getVertices() const { return m_vertices; }
     const std::vector<D3DXVECTOR3>& getPositionsA() const { return m_positionsA; }
     const std::vector<D3DXVECTOR3>& getPositionsB() const { return m_positionsB; }
@@ -227,6 +236,9 @@ private:
     // carve after a build: a carve then walks only the rows its circle reaches. Edits change y
     // alone, so the spans hold until the grid is built again.
     std::vector<float> m_rowSpans;
+    uint64_t m_carveVisits = 0;
+    uint64_t m_carveLimit = kMaxCarveVisits;
+    bool m_carvesPassedOver = false;
     std::unique_ptr<TerrainQuadNode> m_quadtree;
     IDirect3DVertexBuffer9* m_vertexBuffer = nullptr;
     IndexSlot m_indexSlots[kIndexSlots];

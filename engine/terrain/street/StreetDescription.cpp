@@ -9,6 +9,7 @@
 #include "scene/splines/Spline.h"
 #include "terrain/street/StreetObjekt.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cwchar>
 #include <sstream>
@@ -88,6 +89,13 @@ void StreetObjekt::Segment::load(const XMLNode& node)
 {
     node.readFloat(L"X", x);
     node.readFloat(L"Y", y);
+    // A point that is not a number would spread through every vertex and carve.
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        mainLogger().log(100, LOG_TYPE_WARNING, L"StreetObjekt: a SEGMENT's X ", x, L" or Y ", y,
+                         L" is not a number; it takes 0\n");
+        x = std::isfinite(x) ? x : 0.0f;
+        y = std::isfinite(y) ? y : 0.0f;
+    }
     readTexture2D(node, L"TEXTUR", diffuseTexture);
     readTexture2D(node, L"TEX_BUMP", bumpTexture);
     std::wstring sky;
@@ -207,6 +215,71 @@ void StreetObjekt::ControlPoint::load(const XMLNode& node)
         applyFlagWord(word);
 }
 
+// ------------------------------------------------------------------ bounds
+
+float StreetObjekt::terrainReach(HeightMap& terrain)
+{
+    D3DXVECTOR3 corner[4];
+    terrain.getPositionUV(&corner[0], D3DXVECTOR2(0.0f, 0.0f));
+    terrain.getPositionUV(&corner[1], D3DXVECTOR2(1.0f, 0.0f));
+    terrain.getPositionUV(&corner[2], D3DXVECTOR2(0.0f, 1.0f));
+    terrain.getPositionUV(&corner[3], D3DXVECTOR2(1.0f, 1.0f));
+    const auto apart = [](const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+        const double dx = double(a.x) - b.x, dz = double(a.z) - b.z;
+        return std::sqrt(dx * dx + dz * dz);
+    };
+    const double reach = std::max(apart(corner[0], corner[3]), apart(corner[1], corner[2]));
+    return std::isfinite(reach) && reach < 3.0e38 ? static_cast<float>(reach) : 0.0f;
+}
+
+void StreetObjekt::StreetPath::boundCarving(HeightMap* terrain)
+{
+    const float reach = terrain ? terrainReach(*terrain) : 0.0f;
+    const float asked = changeRadius;
+    if (!(changeRadius >= 0.0f))
+        changeRadius = StreetPath().changeRadius;
+    else if (terrain && changeRadius > reach)
+        changeRadius = reach;
+    else if (!std::isfinite(changeRadius))
+        changeRadius = StreetPath().changeRadius;
+    if (changeRadius != asked)
+        mainLogger().log(100, LOG_TYPE_WARNING, L"StreetObjekt: CHANGE_RADIUS ", asked, L" of a road over terrain ",
+                         terrainName, terrain ? L" (reaching " + std::to_wstring(reach) + L")" : std::wstring(),
+                         L"; it takes ", changeRadius, L"\n");
+    const float factor = changeFalloff;
+    if (!std::isfinite(changeFalloff))
+        changeFalloff = StreetPath().changeFalloff;
+    changeFalloff = std::clamp(changeFalloff, 0.0f, 1.0f);
+    if (changeFalloff != factor)
+        mainLogger().log(100, LOG_TYPE_WARNING, L"StreetObjekt: CHANGE_FALLOFF ", factor, L" of a road over terrain ",
+                         terrainName, L" is outside 0..1; it takes ", changeFalloff, L"\n");
+}
+
+void StreetObjekt::boundWidths()
+{
+    HeightMap* terrain = findTerrain();
+    if (!terrain || m_profile.empty())
+        return;
+    float widest = 0.0f;
+    for (const Segment& segment : m_profile)
+        widest = std::max(widest, std::hypot(segment.x, segment.y));
+    // A terrain without a grid has no extent to bound by.
+    const float reach = terrainReach(*terrain);
+    if (!(widest > 0.0f) || !(reach > 0.0f))
+        return;
+    const float largest = reach / widest;
+    bool cut = false;
+    for (ControlPoint& point : m_path.controlPoints) {
+        if (std::fabs(point.scale) > largest) {
+            point.scale = std::copysign(largest, point.scale);
+            cut = true;
+        }
+    }
+    if (cut)
+        mainLogger().log(100, LOG_TYPE_WARNING, L"StreetObjekt ", getName(), L": a SCALE spreads the profile past ",
+                         L"terrain ", m_path.terrainName, L" (reaching ", reach, L"); it takes ", largest, L"\n");
+}
+
 // ------------------------------------------------------------------ path
 
 void StreetObjekt::StreetPath::loadStreet(const XMLNode& node, const TerrainLookup& terrains,
@@ -283,6 +356,7 @@ void StreetObjekt::StreetPath::loadStreet(const XMLNode& node, const TerrainLook
             pathFlags |= PATH_LOOP;
 
     HeightMap* terrain = terrains ? terrains(terrainName) : nullptr;
+    boundCarving(terrain);
     for (ControlPoint& point : controlPoints) {
         if (terrain && (point.isParam & 1)) {
             const D3DXVECTOR2 uv(static_cast<float>(point.paramX / paramScale[0]),

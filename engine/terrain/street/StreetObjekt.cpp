@@ -76,6 +76,7 @@ void StreetObjekt::build(int pass)
         if (m_splineNode)
             m_path.loadStreet(
                 *m_splineNode, [this](const std::wstring& name) { return findTerrain(name); }, m_splines);
+        boundWidths();
         buildMesh();
         break;
     case 1:

@@ -125,6 +125,11 @@ public:
         // parameters; splines answers CREATE_FROM_SPLINE. Either may be empty. With fewer than
         // two points the path stays empty: no road.
         void loadStreet(const XMLNode& node, const TerrainLookup& terrains, const SplineLookup& splines);
+        // Bounds what the carving reads, with a log line: a radius not a number or below 0 takes
+        // the default, one past the terrain (its diagonal, the farthest any carve can reach)
+        // takes that; the falloff factor stays within 0..1, where a carve pulls the terrain
+        // towards the road and not past it. Without a terrain the values are only made finite.
+        void boundCarving(HeightMap* terrain);
         // Rebuilds samples from the control points; carves and reads terrain when there is one.
         // Samples past maxSamples are left out, with a log line.
         void samplePath(HeightMap* terrain, std::size_t maxSamples = SIZE_MAX);
@@ -190,6 +195,9 @@ public:
     // The spline's control points as read from its description (without the points its build
     // adds), with the curve switches of their interpolation slots.
     static void readSplineControls(const Spline& spline, std::vector<SplineControl>& points);
+    // The farthest two points of the terrain lie apart horizontally: its diagonal (0 for a
+    // terrain without a grid or whose corners are not numbers).
+    static float terrainReach(HeightMap& terrain);
     // The lookup through the engine's spline manager.
     static bool engineSplines(const std::wstring& name, std::vector<SplineControl>& points);
     // The terrain named by the path, or null.
@@ -214,6 +222,10 @@ private:
     void releaseDeviceObjects();
     void computeNormals(std::size_t samples, std::size_t points);
     void computeTangents(std::size_t samples, std::size_t points);
+    // A width scale that spreads the profile past the terrain's reach is cut to it, with a log
+    // line: the carving at every profile point would fall off the terrain and the mesh would
+    // span the world.
+    void boundWidths();
 
     std::vector<Segment> m_profile;
     StreetPath m_path;

@@ -198,10 +198,13 @@ void BaumObjekt::placeTrees(XMLNode* treeData, HeightMap& terrain)
         if (room > 0 && room < wanted) {
             mainLogger().log(50, LOG_TYPE_WARNING, L"Ulvo::BaumObjekt ", getName(), L": MAXANZAHL ", wanted, L" auf ",
                              room, L" begrenzt: mehr Baeume zeichnet ein Bild der geladenen Szenen nicht");
+            budget.leaveOutTrees(wanted - room);
             wanted = static_cast<uint32_t>(room);
         }
-        if (!budget.charge({0, wanted * perTree.bytes, wanted * perTree.drawn}, getName(), this))
+        if (!budget.charge({0, wanted * perTree.bytes, wanted * perTree.drawn}, getName(), this)) {
+            budget.leaveOutTrees(wanted);
             return;
+        }
     }
     // Without a type no tree could ever be given one.
     if (m_types.empty() || !std::isfinite(m_types.back().frequency) || !(m_types.back().frequency > 0.0f)) {

@@ -504,7 +504,8 @@ TEST_F(ObjektCommandsTest, LoadFileAnswersTheObjectsMadeAndWhatTheBudgetLeftOut)
                                              "<LOKAL_X TYPE=\"COORDS\"><COORDS_DATA>" + parts +
                                              "</COORDS_DATA></LOKAL_X></COORDS_DATA></OBJEKT></SZENE>");
     EXPECT_EQ(run(L"OBJ_LoadFile achsen.xml"),
-              L"1 Objekte geladen\n5 Objekte nicht geladen: Speichergrenze der Szenen erreicht");
+              L"3 Objekte geladen\n5 Objekte nicht geladen: Speichergrenze der Szenen erreicht")
+        << "made and left out in the same unit: the object and two parts made";
     EXPECT_NE(m_logs.text().find("5 objects or copies from \"Achsen.WORLD_Z\" on are left out"), std::string::npos)
         << m_logs.text();
     // A whole object refused counts its parts too, and so does the rest of a cut arrangement.
@@ -524,6 +525,41 @@ TEST_F(ObjektCommandsTest, LoadFileAnswersTheObjectsMadeAndWhatTheBudgetLeftOut)
     budget.setLimit(SceneBudget::kSceneLimit);
     EXPECT_EQ(run(L"OBJ_Remove_Last_Loaded"), L"4 Objekte entfernt");
     EXPECT_EQ(run(L"OBJ_LoadFile reihe.xml"), L"11 Objekte geladen") << "all made: no second line";
+    m_manager->clear();
+
+    // Copies the frame's bound left out are said as its: a source and two copies fill a frame of 6.
+    budget.setFrameLimit(6);
+    EXPECT_EQ(run(L"OBJ_LoadFile reihe.xml"),
+              L"3 Objekte geladen\n8 Objekte nicht geladen: Bildgrenze der Szenen erreicht");
+    m_manager->clear();
+
+    // Trees the frame's bound cut are said: of two forests of 30 one-slice trees in a frame of 30
+    // (the three objects draw 6), the first keeps 24 and the second none. The bound is met before
+    // the trees' types are looked at, so none are given.
+    budget.setFrameLimit(30);
+    std::string forests = "<SZENE><OBJEKT NAME=\"Boden\" TYPE=\"HEIGHTMAP\"><HEIGHTMAP_DATA SIZE=\"9\"/></OBJEKT>";
+    for (const char* name : {"WaldA", "WaldB"})
+        forests += std::string("<OBJEKT NAME=\"") + name +
+                   "\" TYPE=\"TREE\"><TREE_DATA TERRAINNAME=\"Boden\" MAXANZAHL=\"30\" SLICES=\"1\"/></OBJEKT>";
+    TestSupport::writeText("wald.xml", forests + "</SZENE>");
+    EXPECT_EQ(run(L"OBJ_LoadFile wald.xml"),
+              L"3 Objekte geladen\n36 B\u00E4ume nicht geladen: Bildgrenze der Szenen erreicht");
+    budget.setFrameLimit(SceneBudget::kFrameLimit);
+    m_manager->clear();
+
+    // And so is a render pass whose pictures do not fit.
+    CameraManager& cameras = *CameraManager::getInstance();
+    RenderManager* const engineManager = cameras.getRenderManager();
+    RenderManager passes;
+    cameras.setRenderManager(&passes);
+    budget.setLimit({SceneBudget::kSceneLimit.objects, budget.used().bytes + 1024});
+    TestSupport::writeText("bild.xml", "<SZENE><RENDERCONFIG><RENDERPASS NAME=\"BILD\" TYPE=\"TO_TEXTURE\" "
+                                       "SIZE_TEXTURE=\"64\"/></RENDERCONFIG></SZENE>");
+    EXPECT_EQ(run(L"OBJ_LoadFile bild.xml"),
+              L"0 Objekte geladen\n1 Renderp\u00E4sse nicht geladen: Speichergrenze der Szenen erreicht");
+    EXPECT_EQ(passes.getRenderPass(L"BILD"), nullptr);
+    budget.setLimit(SceneBudget::kSceneLimit);
+    cameras.setRenderManager(engineManager);
 }
 
 TEST_F(ObjektCommandsTest, ASceneConfigurationsRenderTargetsPayFromTheScenesBudget)

@@ -248,6 +248,26 @@ TEST_F(HeightMapObjektTest, ModifyHeightRadiusPullsEveryCopyTowardsTheCentre)
     u->modifyHeightRadius(D3DXVECTOR3(0.0f, 10.0f, 0.0f), 2.0, 0.0f);
     EXPECT_FLOAT_EQ(u->getVertices()[12].position.y, 6.0f);
     EXPECT_FLOAT_EQ(u->getVertices()[13].position.y, 7.0f + (10.0f - 7.0f) * 0.5f);
+    // A factor or a centre that is not a number changes nothing instead of every height within reach.
+    HeightMapObjekt* v = plane();
+    v->modifyHeightRadius(D3DXVECTOR3(0.0f, 10.0f, 0.0f), 2.0, NAN);
+    v->modifyHeightRadius(D3DXVECTOR3(0.0f, INFINITY, 0.0f), 2.0, 0.5f);
+    v->modifyHeightRadius(D3DXVECTOR3(NAN, 10.0f, 0.0f), 1e30, 0.5f);
+    EXPECT_FALSE(v->getChangeFlags().isSet(HeightMapObjekt::HEIGHTS_CHANGED));
+    EXPECT_FLOAT_EQ(v->getVertices()[12].position.y, 6.0f);
+}
+
+TEST_F(HeightMapObjektTest, CarvesArePassedOverOnceTheirWalksReachTheBound)
+{
+    // A carve reaching across the terrain walks every row: a long road of them would take minutes
+    // on the largest grid. Here the bound is ten such walks.
+    HeightMapObjekt* t = m_manager.build(flat(33, L">", L"Weit"));
+    t->setCarveLimit(10u * 33 * 33);
+    for (int i = 0; i < 100; ++i)
+        t->modifyHeightRadius(D3DXVECTOR3(0.0f, static_cast<float>(i), 0.0f), 1e30, 1.0f);
+    EXPECT_EQ(t->getCarveVisits(), 10u * 33 * 33);
+    EXPECT_FLOAT_EQ(t->getVertices()[0].position.y, 9.0f) << "the tenth carve is the last";
+    EXPECT_NE(m_logs.text().find("Weit: the carves walked 10890 vertices"), std::string::npos) << m_logs.text();
 }
 
 TEST_F(HeightMapObjektTest, CarvesOfATurnedAndTiltedTerrainChangeWhatTheFormulaSaysOverTheWholeGrid)

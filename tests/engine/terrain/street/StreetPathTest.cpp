@@ -394,6 +394,45 @@ TEST(StreetHostile, BadValuesGiveAFallbackAndALogLine)
     EXPECT_TRUE(logs.text().find("it ends after 4096 samples") != std::string::npos);
 }
 
+TEST(StreetHostile, CarvingAndWidthsAreBoundToTheTerrain)
+{
+    // A radius past the terrain makes every carve walk every row of it: it is cut to the
+    // terrain's diagonal, the farthest a carve can reach; so is a width scale that spreads the
+    // profile past it. A falloff factor stays within 0..1.
+    LogCapture logs;
+    StreetScene scene;
+    FakeTerrain* ground = scene.terrain(L"Boden");
+    const float reach = 64.0f * std::sqrt(2.0f);
+    auto wide = scene.road(kFlatProfile, L"TERRAIN=\"Boden\" CHANGE_RADIUS=\"1e30\" CHANGE_FALLOFF=\"nan\"",
+                           point(-4, 1, 0, L"CHANGE", L"SCALE=\"1e30\"") + point(4, 1, 0, L"", L"SCALE=\"-inf\""));
+    wide->build(0);
+    EXPECT_NEAR(wide->getPath().changeRadius, reach, 1e-3f);
+    EXPECT_EQ(wide->getPath().changeFalloff, 0.0f);
+    ASSERT_FALSE(ground->carves.empty());
+    for (const FakeTerrain::Carve& carve : ground->carves) {
+        EXPECT_LE(carve.radius, reach + 1e-3);
+        EXPECT_LE(std::fabs(carve.centre.x), reach + 4.0f);
+    }
+    for (const StreetObjekt::ControlPoint& cp : wide->getPath().controlPoints)
+        EXPECT_LE(std::fabs(cp.scale), reach + 1e-3f);
+
+    // Not a number or below 0: the default radius.
+    auto nan = scene.road(kFlatProfile, L"TERRAIN=\"Boden\" CHANGE_RADIUS=\"nan\" CHANGE_FALLOFF=\"7\"",
+                          point(-4, 1, 0, L"CHANGE") + point(4, 1, 0));
+    nan->build(0);
+    EXPECT_EQ(nan->getPath().changeRadius, 5.0f);
+    EXPECT_EQ(nan->getPath().changeFalloff, 1.0f);
+    auto below = scene.road(kFlatProfile, L"TERRAIN=\"Boden\" CHANGE_RADIUS=\"-3\" CHANGE_FALLOFF=\"-0.5\"",
+                            point(-4, 1, 0, L"CHANGE") + point(4, 1, 0));
+    below->build(0);
+    EXPECT_EQ(below->getPath().changeRadius, 5.0f);
+    EXPECT_EQ(below->getPath().changeFalloff, 0.0f);
+    EXPECT_NE(logs.text().find("CHANGE_RADIUS 1e+30 of a road over terrain Boden (reaching 90.50"), std::string::npos)
+        << logs.text();
+    EXPECT_NE(logs.text().find("CHANGE_FALLOFF 7"), std::string::npos);
+    EXPECT_NE(logs.text().find("a SCALE spreads the profile past terrain Boden"), std::string::npos);
+}
+
 TEST(StreetDescription, ControlPointsComeFromANamedSplineWithItsCurveSwitches)
 {
     SplineManager splines;

@@ -205,6 +205,7 @@ TEST(BaumObjektTest, LargeForestsAreCutToWhatAFrameOfTheLoadedScenesMayDraw)
               std::min<uint64_t>(100000, (SceneBudget::kFrameLimit - 10 * SceneBudget::kObjectDraw) / 3));
     EXPECT_NE(logs.text().find("begrenzt: mehr Baeume zeichnet ein Bild der geladenen Szenen nicht"),
               std::string::npos);
+    EXPECT_EQ(budget.treesLeftOut(), 10 * 100000 - slices / 3) << "the cut and the forests left empty are counted";
     // What they drew goes back with them.
     scene.manager.clear();
     EXPECT_EQ(budget.used().drawn, 0u);
