@@ -30,6 +30,7 @@ PerfTimer::PerfTimer(bool highResolution)
     }
     m_lastReading = readCounter();
     m_currentReading = m_lastReading;
+    m_runStart = m_lastReading;
 }
 
 PerfTimer::~PerfTimer()
@@ -50,6 +51,14 @@ int64_t PerfTimer::readCounter() const
     return static_cast<int64_t>(GetTickCount());
 }
 
+int64_t PerfTimer::ticksBetween(int64_t from, int64_t to) const
+{
+    // The millisecond tick count is 32 bits wide and wraps after 49.7 days.
+    if (!m_highResolution)
+        return static_cast<int64_t>(static_cast<uint32_t>(to - from));
+    return to - from;
+}
+
 void PerfTimer::consolePause(TypedConsoleCommand& line)
 {
     setPause(static_cast<uint8_t>(line.getParamInt(1)), line.getParamBool(0));
@@ -67,18 +76,17 @@ void PerfTimer::consoleUserTimeFactor(TypedConsoleCommand& line)
 void PerfTimer::update()
 {
     m_currentReading = readCounter();
-    int64_t ticks = m_currentReading - m_lastReading;
-    // The millisecond tick count is 32 bits wide and wraps after 49.7 days.
-    if (!m_highResolution)
-        ticks = static_cast<int64_t>(static_cast<uint32_t>(ticks));
-    m_realFrameTime = static_cast<double>(ticks) * m_tickLength;
+    m_realFrameTime = static_cast<double>(ticksBetween(m_lastReading, m_currentReading)) * m_tickLength;
 
     if (m_pauseSlots == 0) {
-        m_gameFrameTime = m_userTimeFactor * m_realFrameTime;
+        const int64_t running = std::max<int64_t>(0, m_runTicks + ticksBetween(m_runStart, m_currentReading));
+        m_gameFrameTime = m_userTimeFactor * (static_cast<double>(running) * m_tickLength);
         m_gameTime += m_gameFrameTime;
     } else {
         m_gameFrameTime = 0.0;
     }
+    m_runTicks = 0;
+    m_runStart = m_currentReading;
     m_realTime += m_realFrameTime;
     m_lastReading = m_currentReading;
 
@@ -116,6 +124,11 @@ void PerfTimer::setPause(uint8_t slot, bool paused)
     const uint32_t bit = 1u << (slot % 32);
     const uint32_t oldSlots = m_pauseSlots;
     m_pauseSlots = paused ? (oldSlots | bit) : (oldSlots & ~bit);
+    // Game time runs only between a resume and the next pause or step.
+    if (oldSlots == 0 && m_pauseSlots != 0)
+        m_runTicks += ticksBetween(m_runStart, readCounter());
+    else if (oldSlots != 0 && m_pauseSlots == 0)
+        m_runStart = readCounter();
     if ((oldSlots != 0) != (m_pauseSlots != 0)) {
         onPauseSlotChanged.emit(slot, m_pauseSlots == 0);
         onPausedChanged.emit(m_pauseSlots != 0);

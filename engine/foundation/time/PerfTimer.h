@@ -48,7 +48,9 @@ public:
     ~PerfTimer() override;
 
     // One step: measure the real frame time, derive the game frame time, emit the
-    // frame times and advance the count-downs.
+    // frame times and advance the count-downs. The game frame time counts only what
+    // passed while no slot was set: a loop that takes no steps while paused (a lost
+    // full-screen device) gives the game nothing of that time on its next step.
     void update();
 
     const double& getFrameTime() const { return m_gameFrameTime; }
@@ -82,6 +84,7 @@ public:
 
 private:
     int64_t readCounter() const;
+    int64_t ticksBetween(int64_t from, int64_t to) const;
     // The TIME_ commands.
     void consolePause(TypedConsoleCommand& line);
     void consoleUserTimeFactor(TypedConsoleCommand& line);
@@ -96,6 +99,8 @@ private:
     uint32_t m_pauseSlots = 0;
     int64_t m_lastReading = 0;
     int64_t m_currentReading = 0;
+    int64_t m_runStart = 0;               // reading when the slots last became empty (or the last step)
+    int64_t m_runTicks = 0;               // ticks run without a slot since the last step, before m_runStart
     std::vector<CountDown*> m_countDowns; // owned
     int m_updateDepth = 0;                // removals during an update leave a null entry
 };

@@ -320,7 +320,8 @@ private:
     bool m_tallyRunning = false;
 
     bool m_rollIn = false;
-    double m_rollInTimer = 0.0;
+    double m_rollInTimer = 0.0; // game time: the level starts when it reaches the length
+    double m_rollInShown = 0.0; // how far the picture rolled in, also on real time while paused
     double m_rollInLength = 0.0;
     bool m_levelEnd = false;
     double m_endTimer = 0.0;

@@ -209,6 +209,7 @@ void ThreeMatchGame::startLevel(bool resume)
     m_engine->getPerfTimer()->update();
 
     m_rollInTimer = 0.0;
+    m_rollInShown = 0.0;
     m_rollIn = true;
     m_levelEnd = false;
     m_endTimer = 0.0;

@@ -314,6 +314,7 @@ void ThreeMatchGame::buildIngameWindow()
     m_winTally.clear();
     m_loseTally.clear();
     m_rollInTimer = 0.0;
+    m_rollInShown = 0.0;
     m_endDelay = 1.0;
     m_rollInLength = 4.0;
     m_levelEnd = false;

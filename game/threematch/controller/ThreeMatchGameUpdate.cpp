@@ -333,14 +333,21 @@ void ThreeMatchGame::updateRollIn(double gameDt)
         return;
     }
     m_rollInTimer += gameDt;
+    // While the game's time stands (a pause slot, or a time factor of 0) the level waits for it,
+    // but its picture rolls in on real time: a level opened with the time stopped (a designer
+    // loading a scene into it) shows the board and the scene as they stand.
+    const Ulvo::PerfTimer* clock = m_engine->getPerfTimer();
+    const bool timeStands = clock->getPauseSlots() != 0 || !(clock->getUserTimeFactor() > 0.0);
+    m_rollInShown = std::max(m_rollInShown + (timeStands ? clock->getRealFrameTime() : gameDt), m_rollInTimer);
     if (hires) {
         const double span = m_rollInLength - 1.0;
-        const double ratio = span > 0.0 ? (m_rollInTimer - 1.0) / span : 1.0;
+        const double ratio = span > 0.0 ? (m_rollInShown - 1.0) / span : 1.0;
         setRollIn(static_cast<float>(std::clamp(ratio, 0.0, 1.0)));
     }
     if (m_rollInTimer >= m_rollInLength) {
         m_rollIn = false;
         m_rollInTimer = 0.0;
+        m_rollInShown = 0.0;
         m_board->start();
     }
 }

@@ -26,6 +26,7 @@ namespace {
 // Messages the tests post to the engine's window.
 constexpr UINT kAdvanceClock = WM_APP + 1; // wParam: microseconds to advance
 constexpr UINT kWatchdog = WM_APP + 2;     // the loop would not end by itself
+constexpr UINT kTestStep = WM_APP + 3;     // runs the probe's messageHook
 
 double virtualSeconds()
 {
@@ -58,6 +59,8 @@ public:
             pending.store(false);
         } else if (message == kWatchdog) {
             m_engine->exit(99);
+        } else if (message == kTestStep && messageHook) {
+            messageHook();
         } else if (message == WM_TIMER) {
             ++timers;
             PostQuitMessage(5);
@@ -82,6 +85,7 @@ public:
     std::vector<double> renderAccumulators;
     std::vector<uint32_t> exitCodes;
     std::function<void()> afterUpdateHook;
+    std::function<void()> messageHook;
     std::atomic<bool> pending{false};
 
 private:
@@ -252,6 +256,38 @@ TEST_F(UlvoEngineLoopTest, LostDeviceRunsNoStepsButServesMessagesAndSleeps)
     EXPECT_EQ(probe.updates, 0);
     EXPECT_EQ(probe.renders, 0);
     EXPECT_GE(virtualSeconds() - start, 0.0499); // slept in 1 ms steps until the timer was due
+}
+
+// A full-screen window in the background: the device is lost, the game's focus slot holds its
+// time, and the loop takes no steps. Back in front, the first step gives the game's time none
+// of the time away.
+TEST_F(UlvoEngineLoopTest, TimeAwayWithALostDeviceWhilePausedIsNoGameTime)
+{
+    LoopProbe probe(engine);
+    PerfTimer* clock = engine->getPerfTimer();
+    clock->update(); // the last step before the window went to the background
+    clock->setPause(21, true);
+    D3DInterface::getInstance()->setDeviceLostForTest(true);
+    post(kAdvanceClock, 30000000);
+    probe.messageHook = [clock] {
+        clock->setPause(21, false);
+        D3DInterface::getInstance()->setDeviceLostForTest(false);
+    };
+    post(kTestStep);
+    double realStep = 0.0, gameStep = -1.0;
+    probe.afterUpdateHook = [&] {
+        realStep = clock->getRealFrameTime();
+        gameStep = clock->getFrameTime();
+        engine->exit(0);
+    };
+    {
+        Watchdog watchdog(window);
+        EXPECT_EQ(engine->run(), 0);
+    }
+    EXPECT_EQ(probe.updates, 1);
+    EXPECT_GE(realStep, 30.0);
+    EXPECT_GE(gameStep, 0.0);
+    EXPECT_LT(gameStep, 0.2); // what passed since the resume, on the virtual clock
 }
 
 TEST_F(UlvoEngineLoopTest, QuitMessageEndsTheLoopWithItsCode)

@@ -130,6 +130,37 @@ TEST_F(PerfTimerTest, PauseAndFactorShapeGameTime)
     EXPECT_TRUE(recorder.events.empty());
 }
 
+// A loop that takes no steps while paused (a full-screen window in the background) must not hand
+// the whole time away to the game on the first step back: only what passed since the resume.
+TEST_F(PerfTimerTest, TimeSpentPausedBetweenStepsIsNoGameTime)
+{
+    for (const bool highResolution : {true, false}) {
+        PerfTimer timer(highResolution);
+        CountDown* countDown = new CountDown(60.0);
+        timer.addCountDown(countDown);
+        step(timer, 100);
+        timer.setPause(21, true);
+        PlatformAdvanceVirtualClock(30000000);
+        timer.setPause(21, false);
+        step(timer, 40);
+        EXPECT_NEAR(timer.getRealFrameTime(), 30.04, 1e-6) << highResolution;
+        EXPECT_NEAR(timer.getFrameTime(), 0.04, 1e-6) << highResolution;
+        EXPECT_NEAR(timer.getGameTime(), 0.14, 1e-6) << highResolution;
+        EXPECT_NEAR(countDown->getRemaining(), 59.86, 1e-6) << highResolution;
+
+        // Paused and resumed twice between the same two steps: both stretches of running count.
+        timer.setPause(1, true);
+        PlatformAdvanceVirtualClock(5000000);
+        timer.setPause(1, false);
+        PlatformAdvanceVirtualClock(20000);
+        timer.setPause(1, true);
+        PlatformAdvanceVirtualClock(3000000);
+        timer.setPause(1, false);
+        step(timer, 10);
+        EXPECT_NEAR(timer.getFrameTime(), 0.03, 1e-6) << highResolution;
+    }
+}
+
 TEST_F(PerfTimerTest, CountDownsRunOnGameTime)
 {
     PerfTimer timer(true);

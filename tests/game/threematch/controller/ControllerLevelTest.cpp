@@ -1,10 +1,13 @@
 // A level's screens as the player sees them: the result of a level whose time ran out fades in
-// over the level, nothing of the level drawn over it; a target's splinters start on its cell.
+// over the level, nothing of the level drawn over it; a target's splinters start on its cell; a
+// level opened while the game's time stands shows its picture.
 #include "PlayThroughSupport.h"
 
 #include "engine/UlvoEngine.h"
+#include "foundation/time/PerfTimer.h"
 #include "gui/system/GUISystem.h"
 #include "gui/windows/GUIWindow.h"
+#include "render/manager/RenderManager.h"
 #include "threematch/board/Feld.h"
 #include "threematch/board/Spielfeld.h"
 #include "threematch/controller/ScreenRules.h"
@@ -146,6 +149,39 @@ void boardInPart(const PlayThrough::RunFolder& folder)
     EXPECT_EQ(mismatches, 0);
     EXPECT_GT(inPart, 20);
     EXPECT_GT(laidInPart, 20);
+}
+
+// The time stopped in the town (as a designer does before loading a scene into the level): the
+// level's picture rolls in all the same, while the level itself waits for the time to run.
+void pausedBeforeTheLevel(const PlayThrough::RunFolder& folder)
+{
+    GameHost host(folder, 1);
+    ASSERT_TRUE(host.running() && Player::createProfile(host, "otto"));
+    ThreeMatch::ProfileManager::getInstance()->getActiveProfile()->setShownHelp(ThreeMatch::ScreenRules::kHelpOff);
+    ASSERT_TRUE(host.click(L"H_Start") && Player::waitForMenu(host, L"THREEMATCH_BAUEN_MENU"));
+    Ulvo::UlvoEngine* engine = Ulvo::UlvoEngine::getInstance();
+    engine->getPerfTimer()->setPause(5, true);
+    host.seconds(1.0);
+    ASSERT_TRUE(host.click(L"THREEMATCH_BAUEN_SPIELEN") && Player::waitForMenu(host, L"THREEMATCH_INGAME_MENU"));
+    const auto rolledIn = [engine] {
+        float shown = 0.0f;
+        return engine->getRenderManager()->getPostEffectParamFloat(L"THREEMATCH_ROLL_IN_VERH", shown) && shown >= 1.0f;
+    };
+    EXPECT_TRUE(host.waitFor(rolledIn, 15.0));
+    Spielfeld* board = host.game().getBoard();
+    ASSERT_TRUE(board);
+    EXPECT_NE(board->getState(), Spielfeld::Laeuft);
+
+    // The time running again, the level starts after the rest of its roll-in, the picture whole.
+    engine->getPerfTimer()->setPause(5, false);
+    EXPECT_TRUE(host.waitFor([board] { return board->getState() == Spielfeld::Laeuft; }, 15.0));
+    EXPECT_TRUE(rolledIn());
+}
+
+TEST(ControllerLevel, ALevelOpenedWhileTheTimeStandsShowsItsPicture)
+{
+    PlayThrough::RunFolder folder;
+    EXPECT_TRUE(PlayThrough::runPhase("paused", [&] { pausedBeforeTheLevel(folder); }));
 }
 
 TEST(ControllerLevel, TheBoardDrawnWhereItChangedShowsTheWholeBoardsPixels)

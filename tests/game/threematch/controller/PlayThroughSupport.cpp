@@ -632,8 +632,8 @@ void updates(ThreeMatch::ThreeMatchGame& game, int count)
 {
     Ulvo::PerfTimer* clock = Ulvo::UlvoEngine::getInstance()->getPerfTimer();
     for (int i = 0; i < count; ++i) {
-        PlatformAdvanceVirtualClock(25000);
         clock->setPause(1, false); // help screens stop the clock; the rules here run regardless
+        PlatformAdvanceVirtualClock(25000);
         clock->update();
         game.update();
     }
