@@ -201,7 +201,8 @@ TEST_F(HDRRendererTest, AdaptationFollowsTheGameTimeAtAnyFrameRate)
             ASSERT_GT(measured, 0.0f);
             expected = measured * (1.0f - std::pow(0.98f, 30.0f));
         }
-        EXPECT_NEAR(luminanceOf(HDRRenderer::AdaptedLumCur), expected, 0.01f * expected) << fps << " " << mode;
+        // Up to 60 steps a second, each rounded to a half float: a little more than 1 % apart.
+        EXPECT_NEAR(luminanceOf(HDRRenderer::AdaptedLumCur), expected, 0.02f * expected) << fps << " " << mode;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "foundation/console/ConsoleDispatcher.h"
 #include "graphics/effects/EffectManager.h"
 #include "lighting/deferred/DeferredRenderer.h"
+#include "lighting/hdr/HDRRenderer.h"
 #include "render/cameras/LookAtCamera.h"
 #include "render/manager/RenderManager.h"
 #include "render/scenegraph/SceneGraph.h"
@@ -217,4 +218,36 @@ TEST(DemoSceneDeferredTest, TheMeadowLeavesTheLowerSlopesInTheSun)
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     const Image image = demo.frame();
     EXPECT_LT(blackPixels(image), static_cast<int>(kW * kH / 300)) << blackPixels(image);
+}
+
+// HDR after the forward stage alone (bit 1) with the deferred renderer on tone-maps the sky the
+// deferred picture shows as the forward picture without the deferred renderer does.
+TEST(DemoSceneDeferredTest, HdrAfterTheForwardStageLeavesTheSkyToneMappedUnderTheDeferredPicture)
+{
+    DeferredDemo demo;
+    demo.start();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    auto* hdr = static_cast<HDRRenderer*>(demo.m_manager->getHDRRenderer());
+    ASSERT_NE(hdr, nullptr);
+    const double* previousTime = hdr->getFrameTimeSource();
+    // Long frames: the eye has adapted after a few (static: still there should a step fail).
+    static const double frameTime = 2.0;
+    hdr->setFrameTimeSource(&frameTime);
+    const auto adapted = [&] {
+        Image image;
+        for (int i = 0; i < 8; ++i)
+            image = demo.frame();
+        return image;
+    };
+    ASSERT_EQ(run(L"RP_HDR 1"), L"gesetzt");
+    const Image deferred = adapted();
+    ASSERT_EQ(run(L"RP_DEF 0"), L"gesetzt");
+    const Image forward = adapted();
+    hdr->setFrameTimeSource(previousTime);
+    // The deferred stage draws the meadow, the objects and the hills later: the forward picture
+    // measured for the eye is empty there, which must not count as black. The sky then comes out
+    // as without the deferred renderer (near: the eye measures the sky and the forest alone).
+    const DWORD sky = deferred.at(kW / 2, 2);
+    EXPECT_TRUE(TestSupport::near(sky, forward.at(kW / 2, 2), 16))
+        << TestSupport::hex(sky) << " " << TestSupport::hex(forward.at(kW / 2, 2));
 }
