@@ -44,32 +44,40 @@ float4 DownScale2x2PS(float2 uv : TEXCOORD0) : COLOR
     return sum / 4;
 }
 
-// The log average over nine samples, so a few bright pixels do not outweigh the picture.
+// The log average over nine samples, so a few bright pixels do not outweigh the picture. Each
+// sample counts by its alpha: where the stage drew nothing (cleared transparent, as the forward
+// picture is where the deferred renderer draws the surfaces later) it would count as black and
+// the eye would open wide for the rest. A picture drawn nowhere, or opaque everywhere, counts every
+// sample alike. The sum goes on in red, the weight in green, and the last step divides.
 float4 SampleAvgLumPS(float2 uv : TEXCOORD0) : COLOR
 {
     float logSum = 0;
-    for (int i = 0; i < 9; i++)
-        logSum += log(dot(tex2D(s0, uv + g_avSampleOffsets[i]).rgb, LUMINANCE) + 0.0001);
-    logSum /= 9;
-    return float4(logSum, logSum, 0, 1);
+    float weight = 0;
+    for (int i = 0; i < 9; i++) {
+        float4 colour = tex2D(s0, uv + g_avSampleOffsets[i]);
+        float w = saturate(colour.a) + 0.001;
+        logSum += w * log(dot(colour.rgb, LUMINANCE) + 0.0001);
+        weight += w;
+    }
+    return float4(logSum / 9, weight / 9, 0, 1);
 }
 
 float4 ResampleAvgLumPS(float2 uv : TEXCOORD0) : COLOR
 {
-    float sum = 0;
+    float2 sum = 0;
     for (int i = 0; i < 16; i++)
-        sum += tex2D(s0, uv + g_avSampleOffsets[i]).r;
+        sum += tex2D(s0, uv + g_avSampleOffsets[i]).rg;
     sum /= 16;
-    return float4(sum, sum, 0, 1);
+    return float4(sum, 0, 1);
 }
 
 float4 ResampleAvgLumExpPS(float2 uv : TEXCOORD0) : COLOR
 {
-    float sum = 0;
+    float2 sum = 0;
     for (int i = 0; i < 16; i++)
-        sum += tex2D(s0, uv + g_avSampleOffsets[i]).r;
-    sum = exp(sum / 16);
-    return float4(sum, sum, 0, 1);
+        sum += tex2D(s0, uv + g_avSampleOffsets[i]).rg;
+    float average = exp(sum.r / max(sum.g, 0.0001));
+    return float4(average, average, 0, 1);
 }
 
 // The eye moves towards the measured luminance by 1 - 0.98^(30 t): two percent of the remaining

@@ -148,8 +148,9 @@ void UlvoEngine::startUp()
 
     // What the render core, the scene objects and their lights reach of each other: the render
     // manager owns the lighting layer's renderers, the deferred one keeps the objects' lights.
-    m_deferredRenderer =
-        m_renderManager ? attachLightingRenderers(*m_renderManager, &m_perfTimer.getFrameTime()) : nullptr;
+    m_deferredRenderer = m_renderManager ? attachLightingRenderers(*m_renderManager, &m_perfTimer.getFrameTime(),
+                                                                   &m_perfTimer.getRealFrameTime())
+                                         : nullptr;
     if (m_sceneGraph)
         m_sceneGraph->setObjektRegistry(m_objektManager.get());
     // Scene files put their objects into the graph and their SPLINE nodes into the spline manager.

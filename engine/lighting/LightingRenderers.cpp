@@ -7,11 +7,13 @@
 
 namespace Ulvo {
 
-DeferredRenderer* attachLightingRenderers(RenderManager& renderManager, const double* gameFrameTime)
+DeferredRenderer* attachLightingRenderers(RenderManager& renderManager, const double* gameFrameTime,
+                                          const double* realFrameTime)
 {
     auto* deferred = new DeferredRenderer(renderManager);
     auto* hdr = new HDRRenderer(renderManager);
     hdr->setFrameTimeSource(gameFrameTime);
+    hdr->setRealFrameTimeSource(realFrameTime);
     auto* postEffects = new PostEffectRenderer(renderManager, deferred);
     renderManager.setRenderers(deferred, hdr, postEffects);
     return renderManager.getDeferredRenderer() == deferred ? deferred : nullptr;

@@ -9,7 +9,9 @@ class RenderManager;
 
 // The deferred renderer, which also keeps the deferred lights, for the light attach points.
 // gameFrameTime: the game clock's frame time in seconds, which the HDR eye adaptation follows
-// (null: the eye does not adapt until a source is set).
-DeferredRenderer* attachLightingRenderers(RenderManager& renderManager, const double* gameFrameTime = nullptr);
+// (null: the eye does not adapt until a source is set); realFrameTime: the real one, which it
+// follows while the game's time stands (null: it waits then).
+DeferredRenderer* attachLightingRenderers(RenderManager& renderManager, const double* gameFrameTime = nullptr,
+                                          const double* realFrameTime = nullptr);
 
 } // namespace Ulvo

@@ -87,6 +87,9 @@ public:
     // Where the game's frame time is read each chain (seconds; null: no time passes).
     void setFrameTimeSource(const double* seconds) { m_frameTime = seconds; }
     const double* getFrameTimeSource() const { return m_frameTime; }
+    // The real frame time, which the eye follows while the game's time stands (null: it waits for
+    // the game's time then).
+    void setRealFrameTimeSource(const double* seconds) { m_realFrameTime = seconds; }
 
     bool isCreated() const { return m_created; }
     bool getInitHDR() const { return m_initHDR; }
@@ -180,6 +183,7 @@ private:
     uint32_t m_gatheredFrame = 0;
     bool m_timeGathered = false;
     const double* m_frameTime = nullptr;
+    const double* m_realFrameTime = nullptr;
 };
 
 } // namespace Ulvo

@@ -242,9 +242,16 @@ bool HDRRenderer::calculateNewLuminance()
     // frame however many stages the chain follows. The law is handed the gathered time once it
     // reaches 1/60 s and nothing on the runs in between, so the eye adapts at the same speed at any
     // frame rate: shorter steps would be rounded away by the half floats of the targets.
+    // While the game's time stands (a pause, or a time factor of 0) the eye goes on with the real
+    // time: a chain made then starts from black and would otherwise leave the picture white until
+    // the game runs again.
     const uint32_t frame = m_owner.getFrameCounter();
-    if (m_frameTime && (!m_timeGathered || frame != m_gatheredFrame))
-        m_adaptationTime += static_cast<float>(*m_frameTime);
+    if (m_frameTime && (!m_timeGathered || frame != m_gatheredFrame)) {
+        double step = *m_frameTime;
+        if (step <= 0.0 && m_realFrameTime)
+            step = *m_realFrameTime;
+        m_adaptationTime += static_cast<float>(step);
+    }
     m_gatheredFrame = frame;
     m_timeGathered = true;
     if (m_adaptationTime >= kAdaptationStep) {

@@ -201,8 +201,37 @@ TEST_F(HDRRendererTest, AdaptationFollowsTheGameTimeAtAnyFrameRate)
             ASSERT_GT(measured, 0.0f);
             expected = measured * (1.0f - std::pow(0.98f, 30.0f));
         }
-        EXPECT_NEAR(luminanceOf(HDRRenderer::AdaptedLumCur), expected, 0.01f * expected) << fps << " " << mode;
+        // Up to 60 steps a second, each rounded to a half float: a little more than 1 % apart.
+        EXPECT_NEAR(luminanceOf(HDRRenderer::AdaptedLumCur), expected, 0.02f * expected) << fps << " " << mode;
     }
+}
+
+// A chain made while the game's time stands starts from black like any other; the eye then follows
+// the real time, so the paused picture is tone-mapped, not white, and the same as a running one.
+TEST_F(HDRRendererTest, WhileTheGameTimeStandsTheEyeAdaptsOnTheRealTime)
+{
+    configure(kConfig);
+    double realTime = 2.0;
+    hdr().setRealFrameTimeSource(&realTime);
+    m_frameTime = 2.0;
+    ASSERT_TRUE(m_manager->setHDRMode(1));
+    Image running;
+    for (int i = 0; i < 8; ++i)
+        running = hdrFrame();
+    ASSERT_TRUE(m_manager->setHDRMode(0));
+    m_frameTime = 0.0;
+    ASSERT_TRUE(m_manager->setHDRMode(1));
+    Image paused;
+    for (int i = 0; i < 8; ++i)
+        paused = hdrFrame();
+    EXPECT_GT(luminanceOf(HDRRenderer::AdaptedLumCur), 0.0f);
+    EXPECT_TRUE(paused.pixels == running.pixels) << "the paused picture differs from the running one";
+    // Without a real clock the eye waits for the game's.
+    hdr().setRealFrameTimeSource(nullptr);
+    ASSERT_TRUE(m_manager->setHDRMode(0));
+    ASSERT_TRUE(m_manager->setHDRMode(1));
+    hdrFrame();
+    EXPECT_EQ(luminanceOf(HDRRenderer::AdaptedLumCur), 0.0f);
 }
 
 TEST_F(HDRRendererTest, StagesResultGoesOnWhenTheTargetsAreGone)

@@ -12,6 +12,7 @@
 #include "foundation/console/ConsoleDispatcher.h"
 #include "graphics/effects/EffectManager.h"
 #include "lighting/deferred/DeferredRenderer.h"
+#include "lighting/hdr/HDRRenderer.h"
 #include "render/cameras/LookAtCamera.h"
 #include "render/manager/RenderManager.h"
 #include "render/scenegraph/SceneGraph.h"
@@ -132,4 +133,121 @@ TEST(DemoSceneDeferredTest, TheDemoSceneReachesTheGBufferAndIsLitByTheSunAndTwoP
     EXPECT_EQ(run(L"RP_DEF 0"), L"gesetzt");
     manager->setSceneGraph(previousGraph);
     manager->setRenderTargetSize(0xFFFFFFFFu, 0xFFFFFFFFu);
+}
+
+namespace {
+
+// The demo scene loaded into the running engine with the game's configuration and deferred on
+// (the README's lines), shadows LOW, at the tests' size; undone on leaving.
+class DeferredDemo {
+public:
+    DeferredDemo() : m_engine(UlvoEngine::getInstance()), m_own(*m_engine->getObjektManager())
+    {
+        copyData(m_logs.folder());
+        m_manager = m_engine->getRenderManager();
+        m_previousGraph = m_manager->getSceneGraph();
+    }
+    ~DeferredDemo()
+    {
+        run(L"RP_HDR 0");
+        run(L"RP_DEF 0");
+        m_manager->setSceneGraph(m_previousGraph);
+        m_manager->setRenderTargetSize(0xFFFFFFFFu, 0xFFFFFFFFu);
+    }
+    DeferredDemo(const DeferredDemo&) = delete;
+    DeferredDemo& operator=(const DeferredDemo&) = delete;
+
+    // Loads and switches on; a failed step is a fatal failure of the caller.
+    void start()
+    {
+        ASSERT_TRUE(SceneTesting::loadSceneMeshes());
+        crt_srand(1);
+        ASSERT_EQ(run(L"OBJ_LoadFile data\\Szenen\\demo.xml"), L"32 Objekte geladen");
+        EffectManager* effects = EffectManager::getInstance();
+        if (!effects->getEffect(L"DeferredCompose")) {
+            XMLNode engineEffects;
+            ASSERT_TRUE(XMLNode::load(&engineEffects, L"data\\FX\\effecte.fxf", 0));
+            effects->load(&engineEffects);
+        }
+        XMLNode config;
+        ASSERT_TRUE(XMLNode::load(&config, L"data\\FX\\renderpass.rp", 0));
+        if (m_manager->getPostEffects().empty())
+            m_manager->load(&config);
+        auto* deferred = static_cast<DeferredRenderer*>(m_manager->getDeferredRenderer());
+        ASSERT_NE(deferred, nullptr);
+        if (!deferred->getSphereMesh())
+            deferred->loadConfig(*config.getNode(L"DEFERRED_RENDERING"));
+        m_manager->setSceneGraph(m_engine->getSceneGraph());
+        m_manager->setShadowQuality(QUALITY_LOW);
+        m_manager->setRenderTargetSize(kW, kH);
+        run(L"SUN_SetTime 12 0 0");
+        ASSERT_EQ(run(L"RP_DEF 1"), L"gesetzt");
+        ASSERT_TRUE(deferred->isEnabled()) << m_logs.text();
+        // Over the meadow onto the hills and the forest behind it.
+        m_camera.setAspect(static_cast<float>(kW) / static_cast<float>(kH));
+        m_camera.setFovAspect(45.0, 0.0);
+        m_camera.setNearFar(0.5, 200.0);
+        m_camera.setEyePosition(D3DXVECTOR3(0, 15, -30));
+        m_camera.setLookAt(D3DXVECTOR3(0, 3, 0));
+    }
+    Image frame() { return DemoSceneTesting::frame(D3DInterface::getInstance()->getDevice(), *m_manager, m_camera); }
+
+    LogCapture m_logs;
+    UlvoEngine* m_engine;
+    OwnSplines m_own;
+    RenderManager* m_manager = nullptr;
+    SceneGraph* m_previousGraph = nullptr;
+    LookAtCamera m_camera{L"Demo"};
+};
+
+int blackPixels(const Image& image)
+{
+    return static_cast<int>(std::count_if(image.pixels.begin(), image.pixels.end(), [](DWORD c) {
+        return TestSupport::channel(c, 16) + TestSupport::channel(c, 8) + TestSupport::channel(c, 0) <= 30;
+    }));
+}
+
+} // namespace
+
+// The meadow casts no shadow in the deferred sun's maps either: lying under everything, it would
+// darken every slope and tree below its height.
+TEST(DemoSceneDeferredTest, TheMeadowLeavesTheLowerSlopesInTheSun)
+{
+    DeferredDemo demo;
+    demo.start();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const Image image = demo.frame();
+    EXPECT_LT(blackPixels(image), static_cast<int>(kW * kH / 300)) << blackPixels(image);
+}
+
+// HDR after the forward stage alone (bit 1) with the deferred renderer on tone-maps the sky the
+// deferred picture shows as the forward picture without the deferred renderer does.
+TEST(DemoSceneDeferredTest, HdrAfterTheForwardStageLeavesTheSkyToneMappedUnderTheDeferredPicture)
+{
+    DeferredDemo demo;
+    demo.start();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    auto* hdr = static_cast<HDRRenderer*>(demo.m_manager->getHDRRenderer());
+    ASSERT_NE(hdr, nullptr);
+    const double* previousTime = hdr->getFrameTimeSource();
+    // Long frames: the eye has adapted after a few (static: still there should a step fail).
+    static const double frameTime = 2.0;
+    hdr->setFrameTimeSource(&frameTime);
+    const auto adapted = [&] {
+        Image image;
+        for (int i = 0; i < 8; ++i)
+            image = demo.frame();
+        return image;
+    };
+    ASSERT_EQ(run(L"RP_HDR 1"), L"gesetzt");
+    const Image deferred = adapted();
+    ASSERT_EQ(run(L"RP_DEF 0"), L"gesetzt");
+    const Image forward = adapted();
+    hdr->setFrameTimeSource(previousTime);
+    // The deferred stage draws the meadow, the objects and the hills later: the forward picture
+    // measured for the eye is empty there, which must not count as black. The sky then comes out
+    // as without the deferred renderer (near: the eye measures the sky and the forest alone).
+    const DWORD sky = deferred.at(kW / 2, 2);
+    EXPECT_TRUE(TestSupport::near(sky, forward.at(kW / 2, 2), 16))
+        << TestSupport::hex(sky) << " " << TestSupport::hex(forward.at(kW / 2, 2));
 }
