@@ -106,6 +106,10 @@ int startAndRun(Ulvo::UlvoEngine* engine, const std::wstring& configPath)
     // Whatever the file held, input runs buffered through window messages.
     ThreeMatch::ThreeMatchGame::prepareInput(engine->getEngineParams().getDInputInitParams());
     engine->getEngineParams().getD3DInitParams().setAutoDegrade(true, true);
+    // Without a screen (the offscreen or dummy driver) the desktop is made up: the mode and
+    // window size such a run ends with would replace the player's, so those are written as read.
+    if (PlatformRunsUnseen())
+        engine->getEngineParams().getD3DInitParams().keepSettingsAsNow();
 
     PlatformStartupMark("config read");
     // A failure has shown its own message box; the device start then fails.

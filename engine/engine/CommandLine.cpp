@@ -133,7 +133,7 @@ const char* const kSwitchLines[][2] = {
     {"-LOG_MISC n", "info lines of priority n and above go to the main log (0: all; none by default)"},
     {"-LOG_WARNING n", "warnings of priority n and above"},
     {"-LOG_ERROR n", "errors of priority n and above"},
-    {"-DISABLE_LOG 1", "turns every log off"},
+    {"-DISABLE_LOG v", "turns every log off, whatever the value (0 too)"},
     {"-SHOW_CONSOLE 1", "shows the log console"},
     {"-SHOW_CONSOLE_FIRST 1", "shows the log console before the devices start"},
     {"-ENABLE_INGAME_CONSOLE 1", "enables the in-game console (the key left of 1)"},

@@ -18,6 +18,7 @@
 #include "scene/objects/coords/CoordsObjekt.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_set>
 
 namespace Ulvo {
@@ -120,6 +121,14 @@ void ObjektManager::showEditor()
     m_renderManager->addOverlayPass(m_editorPass);
 }
 
+bool ObjektManager::add(BaseObjekt* object, bool adopt)
+{
+    if (!MySingleObjektManager::add(object, adopt))
+        return false;
+    m_madeOrder[object] = ++m_madeCount;
+    return true;
+}
+
 bool ObjektManager::removeByName(const std::wstring& name)
 {
     if (m_editObject && m_editObject->getName() == name)
@@ -152,6 +161,7 @@ void ObjektManager::clear()
     forgetSceneSetting();
     m_lastLoaded.clear();
     m_lastLoadedLive.clear();
+    m_madeOrder.clear();
     std::vector<BaseObjekt*> objects;
     getObjects(std::wstring(), objects);
     for (BaseObjekt* object : objects)
@@ -171,6 +181,7 @@ void ObjektManager::onObjectDeleted(NamedObject* object)
 void ObjektManager::forgetLoaded(const NamedObject* object)
 {
     m_editorHelpers.erase(object);
+    m_madeOrder.erase(object);
     if (object && m_lastLoadedLive.erase(object) && m_lastLoadedLive.empty())
         m_lastLoaded.clear();
 }
@@ -193,6 +204,22 @@ std::vector<BaseObjekt*> ObjektManager::getLastLoaded() const
             live.push_back(object);
     }
     return live;
+}
+
+std::vector<BaseObjekt*> ObjektManager::getObjectsInOrderMade() const
+{
+    std::vector<BaseObjekt*> objects;
+    getObjects(std::wstring(), objects);
+    const auto made = [this](const BaseObjekt* object) {
+        const auto found = m_madeOrder.find(object);
+        return found != m_madeOrder.end() ? found->second : UINT64_MAX;
+    };
+    std::sort(objects.begin(), objects.end(), [&](const BaseObjekt* a, const BaseObjekt* b) {
+        const uint64_t madeA = made(a);
+        const uint64_t madeB = made(b);
+        return madeA != madeB ? madeA < madeB : a->getName() < b->getName();
+    });
+    return objects;
 }
 
 void ObjektManager::loadObjectEffects()

@@ -69,6 +69,8 @@ public:
     void setRenderManager(RenderManager* renderManager);
     SplineManager* getSplineManager() const { return m_splines; }
 
+    // As the registry, noting when the object came: a save writes the objects in that order.
+    bool add(BaseObjekt* object, bool adopt) override;
     // The edited object leaves the editor first; then as the registry.
     bool removeByName(const std::wstring& name) override;
     bool remove(BaseObjekt* object) override;
@@ -94,6 +96,9 @@ public:
 
     // The objects of the last OBJ_LoadFile that are still registered, in load order.
     std::vector<BaseObjekt*> getLastLoaded() const;
+    // Every registered object in the order it was registered, across all files loaded (and the
+    // copies made since); one filled in through getEntry, which is not noted, follows by name.
+    std::vector<BaseObjekt*> getObjectsInOrderMade() const;
 
     // One step of the game clock for every object: animations, water, clouds and wind advance,
     // objects that follow the camera follow it (null: they stay).
@@ -192,8 +197,8 @@ private:
     // are kept as read, for a save to write again what its objects need.
     void loadSceneSun(XMLNode& node);
     void loadScenePasses(XMLNode& node);
-    // The object leaves lastLoaded and the editor's helpers (it left the registry or is being
-    // destroyed).
+    // The object leaves lastLoaded, the order of registration and the editor's helpers (it left
+    // the registry or is being destroyed).
     void forgetLoaded(const NamedObject* object);
     void setLastLoaded(const std::vector<BaseObjekt*>& objects);
 
@@ -251,6 +256,11 @@ private:
     std::vector<BaseObjekt*> m_lastLoaded;
     std::unordered_set<const NamedObject*> m_lastLoadedLive;
     std::unordered_set<const NamedObject*> m_editorHelpers;
+    // When each registered object came, counted up over the manager's life: a scene built again
+    // from a save must make its objects in this order (a road reshapes the hills a forest grows
+    // on, so the forest made before the road stands elsewhere when made after it).
+    std::unordered_map<const NamedObject*, uint64_t> m_madeOrder;
+    uint64_t m_madeCount = 0;
 
     // The sun of the last scene file that brought one, and the RENDERPASS definitions scene files
     // brought (one per name, the last one read): nothing else knows them once they are applied,

@@ -10,7 +10,6 @@
 #include "scene/ObjektManager.h"
 #include "scene/SceneSetting.h"
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -223,17 +222,10 @@ void ObjektCommands::saveAllVisibleObjects(ObjektManager& manager, TypedConsoleC
     for (int i = 2; i < line.getArgumentCount(); ++i)
         excluded.insert(line.getToken(i));
 
-    // The objects of the last file loaded first, in its order: building the saved objects in
-    // another order gives another scene (a road shapes the terrain before the forest is placed
-    // on it). The others follow by name, so that a save does not depend on the registry's order.
-    std::vector<BaseObjekt*> work = manager.getLastLoaded();
-    const std::unordered_set<const BaseObjekt*> loaded(work.begin(), work.end());
-    std::vector<BaseObjekt*> others;
-    manager.getObjects(std::wstring(), others);
-    std::erase_if(others, [&](const BaseObjekt* object) { return loaded.count(object) > 0; });
-    std::sort(others.begin(), others.end(),
-              [](const BaseObjekt* a, const BaseObjekt* b) { return a->getName() < b->getName(); });
-    work.insert(work.end(), others.begin(), others.end());
+    // The objects in the order they were made, across every file loaded: a save built in another
+    // order gives another scene (a road reshapes the hills before a forest made after it grows on
+    // them), also when the road came with a later file than the forest.
+    const std::vector<BaseObjekt*> work = manager.getObjectsInOrderMade();
     // The entries in file order and the objects they describe; the scene's setting goes ahead of
     // them once it is known what they use.
     std::vector<std::unique_ptr<XMLNode>> entries;

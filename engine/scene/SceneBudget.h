@@ -42,7 +42,9 @@ public:
     // gigabyte beyond what the game holds without them (the peak while a scene loads included),
     // and a loading at the cap ends within seconds. A gigabyte is two grid terrains of the
     // largest size, or a clipmap of the largest side with eight levels, or some 350,000 copies
-    // of a plain object (about 3 KB each), of which the object ceiling lets in 65,536.
+    // of a plain object (about 3 KB each), of which the frame's bound lets in 50,000 (each counts
+    // two of its 100,000 slices; fewer beside a forest). The object ceiling of 65,536 is never
+    // reached under that bound: it stays as a guard should the frame's bound be raised.
     static constexpr Cost kSceneLimit{65536, uint64_t(1) << 30, kFrameLimit};
 
     // What a buffer or texture of `bytes` costs: the render layer keeps its own copy (what a lock

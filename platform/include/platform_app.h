@@ -75,6 +75,10 @@ bool PlatformEnterFullScreen(HWND window);
 // of a fixed size; a program that needs to be seen asks first.
 bool PlatformDisplayOpens();
 
+// True when the video system runs on the offscreen or dummy driver: nothing is shown, and the
+// desktop and its modes are made up (1024x768), so they say nothing about the player's screen.
+bool PlatformRunsUnseen();
+
 // Reads an image file's bytes again; false when it can no longer be read.
 using PlatformImageReader = std::function<bool(std::vector<unsigned char>&)>;
 // The next D3DXCreateTextureFromFileInMemoryEx on this thread keeps `reader` instead of a copy of

@@ -76,6 +76,27 @@ TEST(HostileInput, SettingsNoWindowOrDeviceTakesAreReplacedAndNeverWrittenBack)
     EXPECT_NE(configValue(game, d3d + L"/WINDOW", L"SIZE_X"), L"20000");
 }
 
+// A run on the offscreen driver (a test, a script) sees a made-up desktop of 1024x768: the player's
+// mode, window size and limits go back to the file as they were read.
+TEST(HostileInput, ARunWithoutAScreenLeavesThePlayersDisplaySettingsAsRead)
+{
+    GameRun game;
+    writeConfig(game, LR"(<MyEngineParams><ENGINE_PARAMS><D3DINITPARAMS>
+<WINDOW SIZE_X="1600" SIZE_Y="900"/>
+<DISP_MODE RES_X="1920" RES_Y="1080" FORMAT="D3DFMT_X8R8G8B8" REFRESH_RATE="60"/>
+<PRESENTER_PARAMS FULLSCREEN="0"/><MISC MAX_RES_X="-1" MAX_RES_Y="-1"/>
+</D3DINITPARAMS></ENGINE_PARAMS></MyEngineParams>)");
+    EXPECT_EQ(runUntilTerminated(game), 0);
+    const std::wstring d3d = L"ENGINE_PARAMS/D3DINITPARAMS";
+    EXPECT_EQ(configValue(game, d3d + L"/DISP_MODE", L"RES_X") + L"x" +
+                  configValue(game, d3d + L"/DISP_MODE", L"RES_Y"),
+              L"1920x1080");
+    EXPECT_EQ(configValue(game, d3d + L"/WINDOW", L"SIZE_X") + L"x" + configValue(game, d3d + L"/WINDOW", L"SIZE_Y"),
+              L"1600x900");
+    EXPECT_EQ(configValue(game, d3d + L"/MISC", L"MAX_RES_X"), L"-1");
+    EXPECT_EQ(configValue(game, d3d + L"/PRESENTER_PARAMS", L"FULLSCREEN"), L"0");
+}
+
 TEST(HostileInput, AHangUpEndsTheGameInOrderAndSavesItsSettings)
 {
     GameRun game;

@@ -219,6 +219,10 @@ bool D3DInitParams::save(XMLNode* node)
     LogIndent<Logger> indent(mainLogger());
     if (!node)
         return true;
+    if (m_keepingSettings) {
+        m_keptSettings.append(*node);
+        return true;
+    }
 
     // An unconfirmed change never reaches the file.
     const D3DDISPLAYMODE& mode = m_pending ? m_previousMode : m_displayMode;
@@ -263,6 +267,15 @@ bool D3DInitParams::save(XMLNode* node)
     values.addNode(misc);
     m_section.write(*node, values);
     return true;
+}
+
+void D3DInitParams::keepSettingsAsNow()
+{
+    XMLNode now(L"D3DINITPARAMS");
+    m_keepingSettings = false;
+    save(&now);
+    m_keptSettings.keep(now);
+    m_keepingSettings = true;
 }
 
 } // namespace Ulvo

@@ -26,6 +26,10 @@ public:
     // Always true. While a change waits for confirmation, the mode and present
     // parameters from before it are written.
     bool save(XMLNode* node);
+    // From now on save writes the section as it would be written now (the window's size
+    // included), whatever the run changes later: a run on a made-up desktop (no screen) must
+    // not hand its mode and sizes to the player's next start.
+    void keepSettingsAsNow();
 
     Window* getWindow() const { return m_window; }
 
@@ -109,6 +113,9 @@ private:
     D3DPRESENT_PARAMETERS m_previousPresentParams{};
     // The section as read, so what this build does not know survives a save.
     ConfigSection m_section;
+    // What keepSettingsAsNow kept, written in place of the run's values.
+    ConfigSection m_keptSettings;
+    bool m_keepingSettings = false;
 };
 
 } // namespace Ulvo

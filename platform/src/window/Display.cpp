@@ -233,9 +233,13 @@ bool PlatformDisplayOpens()
         return false;
     // A display that does not open makes SDL go on with the drivers that need none: the program
     // would run unseen. Those count only when asked for by name.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool unseen = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
-    return !unseen || driverAskedFor(driver);
+    return !PlatformRunsUnseen() || driverAskedFor(SDL_GetCurrentVideoDriver());
+}
+
+bool PlatformRunsUnseen()
+{
+    const char* driver = ensureVideo() ? SDL_GetCurrentVideoDriver() : nullptr;
+    return driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
 }
 
 bool PlatformEnterFullScreen(HWND window)

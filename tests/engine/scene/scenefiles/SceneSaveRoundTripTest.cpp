@@ -16,6 +16,7 @@
 #include "scene/HeightMap.h"
 #include "scene/ObjektManager.h"
 #include "scene/SplineManager.h"
+#include "scene/arrangements/PlacementSources.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -299,4 +300,85 @@ TEST(SceneSaveRoundTripTest, TheDemoSceneSavedAndLoadedAgainIsTheSameScene)
 TEST(SceneSaveRoundTripTest, TheClipmapSceneSavedAndLoadedAgainIsTheSameScene)
 {
     roundTrip(L"data\\Szenen\\clipmap.xml", L"2 Objekte geladen", D3DXVECTOR3(0, 20, -40), D3DXVECTOR3(0, 0, 0));
+}
+
+// The demo, then a file whose road reshapes the demo's hills after its forest grew on them and
+// whose crates follow a path of its own: the save builds the objects in the order they were made
+// across both files, so a new start grows the same forest on the hills as they were then, and the
+// road comes after it.
+TEST(SceneSaveRoundTripTest, TwoFilesSavedLoadIntoANewStartWithTheSameForest)
+{
+    LogCapture logs;
+    copyData(logs.folder());
+    ASSERT_TRUE(SceneTesting::loadSceneMeshes());
+    ObjektManager* objects = UlvoEngine::getInstance()->getObjektManager();
+    ASSERT_NE(objects, nullptr);
+    XMLNode second;
+    ASSERT_TRUE(XMLNode::load(
+        &second,
+        L"<SZENE><OBJEKT NAME=\"Weg2_Strasse\" TYPE=\"STREET\"><BASE_DATA EFFECT=\"Strasse\"/>"
+        L"<STREET_DATA ANZ_SEGMENTE=\"6\"><STREET_PROFIL><SEGMENT X=\"-3\" TEXTUR=\"STRASSE_ASPHALT\"/>"
+        L"<SEGMENT X=\"3\" TEXTUR=\"STRASSE_ASPHALT\"/></STREET_PROFIL>"
+        L"<STREET_SPLINE TERRAIN=\"Gelaende\" CHANGE_RADIUS=\"8\" CHANGE_FALLOFF=\"4\" DIST_INTERPOL=\"0.5\" "
+        L"PARAM_S_X=\"100\" PARAM_S_Y=\"100\"><DEFAULT IS_PARAM=\"1\">\"|CATMULL|\" \"|TERRAIN_PLACING|\" \"|CHANGE|\""
+        L"</DEFAULT><CONTROLLPOINT X=\"10\" Z=\"90\"/><CONTROLLPOINT X=\"40\" Z=\"60\"/><CONTROLLPOINT X=\"65\" "
+        L"Z=\"35\"/><CONTROLLPOINT X=\"92\" Z=\"10\"/></STREET_SPLINE></STREET_DATA></OBJEKT>"
+        L"<OBJEKT NAME=\"Weg2_Kiste\" TYPE=\"MESH\"><BASE_DATA EFFECT=\"Material\"/><MESH_DATA NAME=\"KISTE\"/>"
+        L"</OBJEKT><SPLINE NAME=\"Weg2_Pfad\"><CONTROLPOINT><POSITION X=\"-20\" Y=\"2\" Z=\"30\"/></CONTROLPOINT>"
+        L"<CONTROLPOINT><POSITION X=\"0\" Y=\"3\" Z=\"45\"/></CONTROLPOINT><CONTROLPOINT><POSITION X=\"20\" Y=\"4\" "
+        L"Z=\"60\"/></CONTROLPOINT></SPLINE><OBJEKT_ANORDNUNG><SRC_OBJECT NAME=\"Weg2_Kiste\"/>"
+        L"<SPLINE SPLINE_NAME=\"Weg2_Pfad\" ANZAHL=\"5\"/></OBJEKT_ANORDNUNG></SZENE>",
+        1));
+    ASSERT_TRUE(XMLNode::save(&second, L"weg2.xml", false));
+    const auto forest = [&] {
+        std::vector<TreePlace> trees;
+        if (auto* source = dynamic_cast<TreePlaceSource*>(objects->find(L"Wald")))
+            source->collectTreePlaces(trees);
+        std::vector<std::wstring> places;
+        for (const TreePlace& tree : trees) {
+            std::wostringstream text;
+            text.precision(3);
+            text << std::fixed << tree.type << ' ' << tree.position.x << ' ' << tree.position.y << ' '
+                 << tree.position.z;
+            places.push_back(text.str());
+        }
+        return places;
+    };
+    const auto objectNames = [](const XMLNode& root) {
+        std::vector<std::wstring> names;
+        for (const XMLNode* node : root.getNodes())
+            if (node->getName() == L"OBJEKT")
+                names.push_back(node->getAttributeValue(L"NAME"));
+        return names;
+    };
+
+    std::vector<std::wstring> grown;
+    {
+        Start first(*objects);
+        ASSERT_NE(first.manager, nullptr);
+        crt_srand(1);
+        EXPECT_EQ(run(L"OBJ_LoadFile data\\Szenen\\demo.xml"), L"32 Objekte geladen");
+        grown = forest();
+        ASSERT_FALSE(grown.empty());
+        EXPECT_EQ(run(L"OBJ_LoadFile weg2.xml"), L"7 Objekte geladen");
+        EXPECT_EQ(forest(), grown) << "a road made later moves no tree";
+        EXPECT_EQ(run(L"OBJ_SaveAllVisibleObjects weg2save.xml 1"), L"\nObjekte gespeichert!");
+    }
+    XMLNode demo;
+    XMLNode saved;
+    ASSERT_TRUE(XMLNode::load(&demo, L"data\\Szenen\\demo.xml", 0));
+    ASSERT_TRUE(XMLNode::load(&saved, L"weg2save.xml", 0));
+    std::vector<std::wstring> made = objectNames(demo);
+    for (const std::wstring& name : objectNames(second))
+        made.push_back(name);
+    EXPECT_EQ(objectNames(saved), made) << "the objects in the order they were made";
+
+    Start again(*objects);
+    ASSERT_NE(again.manager, nullptr);
+    crt_srand(12345);
+    EXPECT_EQ(run(L"OBJ_LoadFile weg2save.xml"), L"39 Objekte geladen");
+    const std::vector<std::wstring> regrown = forest();
+    ASSERT_EQ(regrown.size(), grown.size());
+    for (std::size_t i = 0; i < grown.size(); ++i)
+        EXPECT_EQ(regrown[i], grown[i]) << "tree " << i;
 }
