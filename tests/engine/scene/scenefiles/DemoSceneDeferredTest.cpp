@@ -30,6 +30,30 @@ using namespace Ulvo;
 using GraphicsTesting::Image;
 using namespace DemoSceneTesting;
 
+namespace {
+
+// The game's effects and render configuration, loaded once for all tests of the process; the
+// deferred renderer they configure.
+DeferredRenderer* loadGameConfiguration(RenderManager& manager)
+{
+    EffectManager* effects = EffectManager::getInstance();
+    if (!effects->getEffect(L"DeferredCompose")) {
+        XMLNode engineEffects;
+        EXPECT_TRUE(XMLNode::load(&engineEffects, L"data\\FX\\effecte.fxf", 0));
+        effects->load(&engineEffects);
+    }
+    XMLNode config;
+    EXPECT_TRUE(XMLNode::load(&config, L"data\\FX\\renderpass.rp", 0));
+    if (manager.getPostEffects().empty())
+        manager.load(&config);
+    auto* deferred = static_cast<DeferredRenderer*>(manager.getDeferredRenderer());
+    if (deferred && !deferred->getSphereMesh() && config.getNode(L"DEFERRED_RENDERING"))
+        deferred->loadConfig(*config.getNode(L"DEFERRED_RENDERING"));
+    return deferred;
+}
+
+} // namespace
+
 TEST(DemoSceneDeferredTest, TheDemoSceneReachesTheGBufferAndIsLitByTheSunAndTwoPointLights)
 {
     LogCapture logs;
@@ -46,21 +70,9 @@ TEST(DemoSceneDeferredTest, TheDemoSceneReachesTheGBufferAndIsLitByTheSunAndTwoP
 
     // The game's configuration: deferred off until the console asks, the sun with two split
     // shadow maps and the lantern as its lights.
-    EffectManager* effects = EffectManager::getInstance();
-    if (!effects->getEffect(L"DeferredCompose")) {
-        XMLNode engineEffects;
-        ASSERT_TRUE(XMLNode::load(&engineEffects, L"data\\FX\\effecte.fxf", 0));
-        effects->load(&engineEffects);
-    }
-    XMLNode config;
-    ASSERT_TRUE(XMLNode::load(&config, L"data\\FX\\renderpass.rp", 0));
-    if (manager->getPostEffects().empty())
-        manager->load(&config);
-    ASSERT_NE(manager->getRenderPass(L"DEF_GBUFFER"), nullptr) << logs.text();
-    auto* deferred = static_cast<DeferredRenderer*>(manager->getDeferredRenderer());
+    DeferredRenderer* deferred = loadGameConfiguration(*manager);
     ASSERT_NE(deferred, nullptr);
-    if (!deferred->getSphereMesh())
-        deferred->loadConfig(*config.getNode(L"DEFERRED_RENDERING"));
+    ASSERT_NE(manager->getRenderPass(L"DEF_GBUFFER"), nullptr) << logs.text();
     EXPECT_FALSE(deferred->isEnabled());
     SceneGraph* previousGraph = manager->getSceneGraph();
     manager->setSceneGraph(graph);
@@ -163,20 +175,8 @@ public:
         ASSERT_TRUE(SceneTesting::loadSceneMeshes());
         crt_srand(1);
         ASSERT_EQ(run(L"OBJ_LoadFile data\\Szenen\\demo.xml"), L"32 Objekte geladen");
-        EffectManager* effects = EffectManager::getInstance();
-        if (!effects->getEffect(L"DeferredCompose")) {
-            XMLNode engineEffects;
-            ASSERT_TRUE(XMLNode::load(&engineEffects, L"data\\FX\\effecte.fxf", 0));
-            effects->load(&engineEffects);
-        }
-        XMLNode config;
-        ASSERT_TRUE(XMLNode::load(&config, L"data\\FX\\renderpass.rp", 0));
-        if (m_manager->getPostEffects().empty())
-            m_manager->load(&config);
-        auto* deferred = static_cast<DeferredRenderer*>(m_manager->getDeferredRenderer());
+        DeferredRenderer* deferred = loadGameConfiguration(*m_manager);
         ASSERT_NE(deferred, nullptr);
-        if (!deferred->getSphereMesh())
-            deferred->loadConfig(*config.getNode(L"DEFERRED_RENDERING"));
         m_manager->setSceneGraph(m_engine->getSceneGraph());
         m_manager->setShadowQuality(QUALITY_LOW);
         m_manager->setRenderTargetSize(kW, kH);
