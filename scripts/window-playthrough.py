@@ -673,17 +673,25 @@ def keep_new_mode(game, what):
     """Vollbild switched in the options, OK, and the question's Behalten; returns the main menu's
     buttons. The question keeps the old mode by itself once its time, counted in wall-clock seconds
     from the switch, has run out: on a machine so busy that the switch itself took most of that time
-    and Behalten came too late, the options stand again and the switch is tried again (three times
-    in all)."""
-    attempts = 3
+    and Behalten came too late (or the question's time ran out before it was drawn at all), the
+    options stand again and the switch is tried again (five times in all)."""
+    attempts = 5
     for attempt in range(attempts):
         ok = options_ok(game)
         game.click(on_options(ok, -331, -237), "the options' Vollbild (%s)" % what, 0.0001)
         game.click(centre(ok), "the options' OK (%s)" % what, 0.05)
         xdo("mousemove", 5, 5)
-        _, asked = game.wait(lambda im: buttons(im) if len(buttons(im)) == 2 else None,
-                             "the question to keep %s" % what, timeout=10.0)
-        game.click(centre(asked[1]), "the question's Behalten (%s)" % what, 0.01)
+        try:
+            _, asked = game.wait(lambda im: buttons(im) if len(buttons(im)) == 2 else None,
+                                 "the question to keep %s" % what, timeout=10.0)
+            game.click(centre(asked[1]), "the question's Behalten (%s)" % what, 0.01)
+        except Failure as failure:
+            if attempt + 1 == attempts:
+                raise
+            print("%.0f s: %s; once more" % (time.monotonic() - game.start, failure))
+            xdo("key", "Escape")
+            main_menu(game)
+            continue
         xdo("mousemove", 5, 5)
         image, found = game.wait(lambda im: buttons(im) if len(buttons(im)) in (1, 6) else None,
                                  "main menu after Behalten (%s)" % what, timeout=20.0)
