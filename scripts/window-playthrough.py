@@ -689,8 +689,15 @@ def keep_new_mode(game, what):
             if attempt + 1 == attempts:
                 raise
             print("%.0f s: %s; once more" % (time.monotonic() - game.start, failure))
-            xdo("key", "Escape")
-            main_menu(game)
+            # Escape leaves the options (or a question that showed late, and then the options).
+            for tries in range(3):
+                xdo("key", "Escape")
+                try:
+                    main_menu(game)
+                    break
+                except Failure:
+                    if tries == 2:
+                        raise
             continue
         xdo("mousemove", 5, 5)
         image, found = game.wait(lambda im: buttons(im) if len(buttons(im)) in (1, 6) else None,
