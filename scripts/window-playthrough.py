@@ -786,6 +786,12 @@ def resized_window(game):
     game.click(centre(ok), "the options' OK in the resized window", 0.05)
     main_menu(game)
     xdo("windowsize", window, area[2] - area[0], area[3] - area[1])
+    # The menu is read again only once it is drawn at its former size: on a busy machine the
+    # window takes a while to grow, and a button found before then lies elsewhere afterwards.
+    xdo("mousemove", 5, 5)
+    game.wait(lambda im: len(buttons(im)) == 6 and abs((buttons(im)[0][2] - buttons(im)[0][0]) -
+                                                       (menu_before[0][2] - menu_before[0][0])) <= 6,
+              "main menu drawn at its size again in the window grown back")
     print("%.0f s: window resized to %s and back, its buttons took the clicks" % (time.monotonic() - game.start, small))
 
 
