@@ -1366,6 +1366,7 @@ def play(game):
     failed = set()
     unburst = set()  # wrath stones a click did not burst (misread), left until one bursts
     hammer_missed = False
+    burst_turn = False
     # The pointer waits beside the board, so that its picture covers no stone.
     aside = (area[0] // 2, area[3])
     # Rounds without a cleared swap, a struck hammer or a burst wrath stone: only a bound for a
@@ -1427,7 +1428,9 @@ def play(game):
         # full one brings the catastrophe. A wrath stone burst by a click drives it back.
         wrath = [(r, c) for r, row in enumerate(names) for c, name in enumerate(row)
                  if name == "zorn" and (r, c) not in unburst]
-        if wrath and wrath_fill(image, area) >= 0.2:
+        # Every other round at most, so that swaps still come between.
+        burst_turn = not burst_turn
+        if wrath and burst_turn and wrath_fill(image, area) >= 0.2:
             if burst_wrath_stone(game, cells, size, wrath[0]):
                 idle = 0
                 unburst.clear()
