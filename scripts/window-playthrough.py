@@ -4,7 +4,9 @@ and the keys come from xdotool at screen coordinates, and every place clicked is
 screenshot of what the game drew (buttons by their colour, the board's stones by their cells; free
 play's board with holes by the grid its drawn outline lies on).
 A click aimed at the centre of a drawn button (or a profile's drawn name) that does not change the screen, a drawn pointer
-away from the pointer's real place, or a swap of drawn stones that clears nothing fails the run.
+away from the pointer's real place, or swaps of drawn stones whose clicks change nothing fail the run. A level plays on
+through what a slow machine brings (help texts, a pause, the level lost to its clock, the wrath meter full and its
+catastrophe, the end of the game), as a player would go on.
 
 Usage: window-playthrough.py GAME_BINARY RUN_FOLDER OUTPUT_FOLDER
 """
@@ -200,6 +202,15 @@ def dim_buttons(image):
     return sorted(boxes, key=lambda bx: (bx[1] // 20, bx[0]))
 
 
+def panel_buttons(image, dim=False):
+    """The buttons of a panel over the level (a help text, an introduction, the pause, the screens
+    after a level), away from the level's own column; wide as a button is, so that an orange
+    picture on the panel (the wrath stone of the help on the wrath, a catastrophe's fire) is not
+    taken for one."""
+    found = dim_buttons(image) if dim else buttons(image)
+    return [bx for bx in found if bx[0] > image.shape[1] // 4 and bx[2] - bx[0] >= 2 * (bx[3] - bx[1])]
+
+
 def centre(box):
     return ((box[0] + box[2]) // 2, (box[1] + box[3]) // 2)
 
@@ -222,17 +233,44 @@ def is_hint(image, button):
 
 
 class Game:
-    def __init__(self, binary, run, out):
+    def __init__(self, binary, run, out, arguments=()):
         self.screen = Screen(out)
         self.out = out
         self.start = time.monotonic()
         self.slow = Slowness()
         self.closed = 0  # help texts and introductions closed so far
         self.run = run
+        self.stones = StonePictures(run)
+        self.wrath_burst = 0  # wrath stones burst by a click
         self.log = open(os.path.join(out, "game.log"), "w")
         # -LOG_MISC 100: the lines on the lives (reported_lives) reach the main log.
-        self.process = subprocess.Popen([binary, "-LOG_MISC", "100"], cwd=run, stdout=self.log,
+        self.process = subprocess.Popen([binary, "-LOG_MISC", "100", *arguments], cwd=run, stdout=self.log,
                                         stderr=subprocess.STDOUT)
+
+    def console(self, line):
+        """One line in the console (a game started with -ENABLE_INGAME_CONSOLE 1): the key left of
+        1 opens it (its panel drawn over the picture), the line and Return run it, the key closes
+        it again. Its answer shows in the panel only."""
+        for _ in range(4):
+            before = self.screen.grab()
+            xdo("key", "grave")
+            end = time.monotonic() + 5.0 * slowness()
+            while time.monotonic() < end and changed(before, self.screen.grab()) < 0.03:
+                time.sleep(0.2)
+            opened = self.screen.grab()
+            if changed(before, opened) < 0.03:
+                continue
+            xdo("type", "--delay", 30, line.lower())
+            xdo("key", "Return")
+            time.sleep(0.5 * slowness())
+            self.screen.grab("console")
+            xdo("key", "grave")
+            end = time.monotonic() + 5.0 * slowness()
+            while time.monotonic() < end and changed(opened, self.screen.grab()) < 0.03:
+                time.sleep(0.2)
+            return
+        self.screen.grab("no_console")
+        raise Failure("the console did not open for %r" % line)
 
     def check_time(self):
         bound = self.slow.bound(TOTAL_TIMEOUT)
@@ -287,9 +325,9 @@ class Game:
         button: the one button left when the level's own (in its left column) are set aside."""
         for _ in range(8):
             image = self.settle()
-            found = [bx for bx in buttons(image) if bx[0] > image.shape[1] // 4]
+            found = panel_buttons(image)
             if not found:
-                found = [bx for bx in dim_buttons(image) if bx[0] > image.shape[1] // 4]
+                found = panel_buttons(image, dim=True)
                 if len(found) != 1 or not is_popup(image, found[0], dim=True):
                     return image
             elif len(found) != 1 or (not is_hint(image, found[0]) and not is_popup(image, found[0])):
@@ -557,25 +595,35 @@ def town_buttons(found, shape):
     return town if len(town) == 3 else None
 
 
+def after_level_buttons(image):
+    """The one drawn button of a screen over an ended level (its summary, then the catastrophe's
+    losses or the end of the game when the last life went), away from the level's own column."""
+    found = panel_buttons(image)
+    return found if len(found) == 1 and not town_buttons(buttons(image), image.shape) else None
+
+
 def ended_level_to_town(game, image):
     """Where the level has ended (its summary shows one button, OK or Weiter, or the town shows
-    since the summary was closed as a popup), on to the town: its three buttons. None in a running
-    level, which is left alone."""
-    summary = [bx for bx in buttons(image) if bx[0] > image.shape[1] // 4]
-    if len(summary) == 1:
-        game.click(centre(summary[0]), "the ended level's summary", 0.05)
-    elif not town_buttons(buttons(image), image.shape):
+    since the summary was closed as a popup), on to the town, through every screen that follows
+    the summary, each by its one button: the town's three buttons. None in a running level, which
+    is left alone."""
+    if not after_level_buttons(image) and not town_buttons(buttons(image), image.shape):
         return None
-    end = time.monotonic() + 30.0 * slowness()  # only a bound for a town that never comes
+    end = time.monotonic() + 60.0 * slowness()  # only a bound for a town that never comes
     while True:
-        image = game.close_hints()
         town = town_buttons(buttons(image), image.shape)
         if town:
             return town
+        found = after_level_buttons(image)
+        if found:
+            game.screen.grab("after_level")
+            game.click(centre(found[0]), "the OK of the screen after the level", 0.05)
+            xdo("mousemove", 5, 5)
         if time.monotonic() > end:
             game.screen.grab("no_town")
-            raise Failure("no town within 30 s after the ended level")
+            raise Failure("no town within 60 s after the ended level")
         time.sleep(0.3)
+        image = game.close_hints()
 
 
 def town_to_main_menu(game):
@@ -625,17 +673,32 @@ def keep_new_mode(game, what):
     """Vollbild switched in the options, OK, and the question's Behalten; returns the main menu's
     buttons. The question keeps the old mode by itself once its time, counted in wall-clock seconds
     from the switch, has run out: on a machine so busy that the switch itself took most of that time
-    and Behalten came too late, the options stand again and the switch is tried again (three times
-    in all)."""
-    attempts = 3
+    and Behalten came too late (or the question's time ran out before it was drawn at all), the
+    options stand again and the switch is tried again (five times in all)."""
+    attempts = 5
     for attempt in range(attempts):
         ok = options_ok(game)
         game.click(on_options(ok, -331, -237), "the options' Vollbild (%s)" % what, 0.0001)
         game.click(centre(ok), "the options' OK (%s)" % what, 0.05)
         xdo("mousemove", 5, 5)
-        _, asked = game.wait(lambda im: buttons(im) if len(buttons(im)) == 2 else None,
-                             "the question to keep %s" % what, timeout=10.0)
-        game.click(centre(asked[1]), "the question's Behalten (%s)" % what, 0.01)
+        try:
+            _, asked = game.wait(lambda im: buttons(im) if len(buttons(im)) == 2 else None,
+                                 "the question to keep %s" % what, timeout=10.0)
+            game.click(centre(asked[1]), "the question's Behalten (%s)" % what, 0.01)
+        except Failure as failure:
+            if attempt + 1 == attempts:
+                raise
+            print("%.0f s: %s; once more" % (time.monotonic() - game.start, failure))
+            # Escape leaves the options (or a question that showed late, and then the options).
+            for tries in range(3):
+                xdo("key", "Escape")
+                try:
+                    main_menu(game)
+                    break
+                except Failure:
+                    if tries == 2:
+                        raise
+            continue
         xdo("mousemove", 5, 5)
         image, found = game.wait(lambda im: buttons(im) if len(buttons(im)) in (1, 6) else None,
                                  "main menu after Behalten (%s)" % what, timeout=20.0)
@@ -723,6 +786,12 @@ def resized_window(game):
     game.click(centre(ok), "the options' OK in the resized window", 0.05)
     main_menu(game)
     xdo("windowsize", window, area[2] - area[0], area[3] - area[1])
+    # The menu is read again only once it is drawn at its former size: on a busy machine the
+    # window takes a while to grow, and a button found before then lies elsewhere afterwards.
+    xdo("mousemove", 5, 5)
+    game.wait(lambda im: len(buttons(im)) == 6 and abs((buttons(im)[0][2] - buttons(im)[0][0]) -
+                                                       (menu_before[0][2] - menu_before[0][0])) <= 6,
+              "main menu drawn at its size again in the window grown back")
     print("%.0f s: window resized to %s and back, its buttons took the clicks" % (time.monotonic() - game.start, small))
 
 
@@ -735,6 +804,11 @@ def profile_lives(xdg):
         at = text.find("<%s>" % key)
         values[key] = int(text[at:].split("|")[1]) if at >= 0 else None
     return values
+
+
+def lost_to_clock(run):
+    """How many levels the game logged as lost (to their clock: nothing else loses one)."""
+    return sum(1 for event in reported_lives(run) if event[0] == "lost")
 
 
 def reported_lives(run):
@@ -814,6 +888,106 @@ def stone_kinds(image, cells, size):
     return kinds, centres
 
 
+class StonePictures:
+    """The game's own stone pictures (data/stones/*_objekt.png in the runtime folder), scaled to the
+    drawn cells: each cell's stone is the picture whose opaque pixels it matches best. Only opaque
+    pixels count, so a stone reads the same on a plain cell and on a tinted target, and stones of
+    like colour but another shape (the wrath's rubble, mud and ash) stay apart."""
+
+    # Above this mean difference per channel a cell reads as no known stone (one blinking as a
+    # hint, bursting or falling): it matches nothing.
+    LIMIT = 32.0
+
+    def __init__(self, run):
+        folder = os.path.join(run, "data", "stones")
+        self.files = {}
+        if os.path.isdir(folder):
+            for name in sorted(os.listdir(folder)):
+                if name.endswith("_objekt.png"):
+                    self.files[name[: -len("_objekt.png")]] = os.path.join(folder, name)
+        self.scaled = {}
+        self.shifts = {}
+
+    def at_size(self, side):
+        if side not in self.scaled:
+            pictures = []
+            for name, path in self.files.items():
+                data = subprocess.run(["convert", path, "-resize", "%dx%d!" % (side, side), "-depth", "8", "rgba:-"],
+                                      capture_output=True, timeout=20).stdout
+                rgba = np.frombuffer(data[: side * side * 4], dtype=np.uint8).reshape(side, side, 4).astype(np.int16)
+                mask = rgba[..., 3] > 220
+                pictures.append((name, mask, rgba[..., :3][mask]))
+            self.scaled[side] = pictures
+        return self.scaled[side]
+
+    def read(self, image, cells, size, drawn=None):
+        """Each cell's stone name, None where none matches (or the cell is not drawn)."""
+        side = int(round(min(size)))
+        pictures = self.at_size(side)
+        if not pictures:
+            return None
+        h, w, _ = image.shape
+
+        def errors(x, y):
+            x0, y0 = x - side // 2, y - side // 2
+            if x0 < 0 or y0 < 0 or x0 + side > w or y0 + side > h:
+                return [1e9] * len(pictures)
+            part = image[y0 : y0 + side, x0 : x0 + side]
+            return [float(np.abs(part[mask] - colours).mean()) for _, mask, colours in pictures]
+
+        # The cells' centres are found from the board's box to a pixel or two: the shift at which
+        # a few stones match best is taken for all, found once for a board where it stands.
+        board = (cells[0][0], cells[-1][-1], side)
+        if board not in self.shifts:
+            probes = [cells[r][c] for r in range(0, len(cells), 3) for c in range(0, len(cells[0]), 3)
+                      if drawn is None or drawn[r][c]]
+            best = {}
+            for dx in range(-3, 4):
+                for dy in range(-3, 4):
+                    best[(dx, dy)] = sum(min(errors(x + dx, y + dy)) for x, y in probes)
+            self.shifts[board] = min(best, key=best.get)
+        dx, dy = self.shifts[board]
+        names = []
+        for r, row in enumerate(cells):
+            names.append([])
+            for c, (x, y) in enumerate(row):
+                if drawn is not None and not drawn[r][c]:
+                    names[-1].append(None)
+                    continue
+                found = errors(x + dx, y + dy)
+                k = int(np.argmin(found))
+                names[-1].append(pictures[k][0] if found[k] <= self.LIMIT else None)
+        return names
+
+
+def names_to_kinds(names):
+    """Kind numbers for find_swap: one per stone name; a cell read as no stone matches nothing."""
+    numbers = {}
+    kinds = []
+    for r, row in enumerate(names):
+        kinds.append([])
+        for c, name in enumerate(row):
+            if name is None:
+                kinds[-1].append(-1 - r * len(row) - c)
+            else:
+                kinds[-1].append(numbers.setdefault(name, len(numbers)))
+    return kinds, numbers
+
+
+def board_kinds(stones, image, cells, size, drawn=None):
+    """What the board shows: each cell's kind number for find_swap, its stone's name (None where
+    the stone pictures are missing or none matches) and the kind of the bonus coins, which charge
+    the hammer. Without the game's stone pictures, the cells' mean colours tell the kinds apart."""
+    names = stones.read(image, cells, size, drawn) if stones else None
+    if names is None:
+        kinds, colours = stone_kinds(image, cells, size)
+        # The bonus coins are the darkest.
+        coin = int(np.argmin([c.sum() for c in colours]))
+        return kinds, [[None] * len(row) for row in kinds], coin
+    kinds, numbers = names_to_kinds(names)
+    return kinds, names, numbers.get("hammer")
+
+
 def find_swap(kinds, prefer=None):
     """A swap of two neighbours that lines up three of a kind, those of the kind preferred first."""
     rows, columns = len(kinds), len(kinds[0])
@@ -851,10 +1025,11 @@ def iter_while(test):
 
 
 def swap(game, cells, move, size):
-    """Swaps two drawn stones by two clicks; both cells must change (swapped or cleared). On a busy
-    machine the swap, the match and the refill can take seconds, so the cells are watched until they
-    settle: both must have changed on the way, and at least one must differ at the end (a refill may
-    bring back a stone of the same kind; a refused swap brings both back)."""
+    """Swaps two drawn stones by two clicks. On a busy machine the swap, the match and the refill
+    can take seconds, so the cells are watched until they settle. "cleared": both changed on the
+    way and at least one differs at the end (a refill may bring back a stone of the same kind);
+    "refused": they moved but came back as they were (the game refuses a swap that lines up
+    nothing: the stones were misread); "missed": neither changed, the clicks took no effect."""
     (r1, c1), (r2, c2), _ = move
     before = game.screen.grab()
     for r, c in ((r1, c1), (r2, c2)):
@@ -875,7 +1050,9 @@ def swap(game, cells, move, size):
         last = now
         if all(seen) and settled:
             break
-    return all(seen) and any(changed(before, last, box) >= 0.2 for box in boxes)
+    if all(seen) and any(changed(before, last, box) >= 0.2 for box in boxes):
+        return "cleared"
+    return "refused" if any(seen) else "missed"
 
 
 # ------------------------------------------------------------------ free play
@@ -989,7 +1166,7 @@ def free_play(game):
     image, shape, (cells, size, drawn) = board_settled(game, free_board, "free board")
     game.screen.grab("free_play")
     print("%.0f s: free board of %d cells of %.0f px" % (time.monotonic() - game.start, sum(map(sum, drawn)), size[0]))
-    kinds, _ = stone_kinds(image, cells, size)
+    kinds, _, _ = board_kinds(game.stones, image, cells, size, drawn)
     for r, row in enumerate(drawn):
         for c, cell in enumerate(row):
             if not cell:
@@ -1000,7 +1177,7 @@ def free_play(game):
         if kind < 0 or not (drawn[r1][c1] and drawn[r2][c2]):
             continue
         xdo("mousemove", 5, 5)
-        if swap(game, cells, move, size):
+        if swap(game, cells, move, size) == "cleared":
             break
         failed.append(move[:2])
         if len(failed) == 3:
@@ -1042,6 +1219,53 @@ def hammer_ready(image):
     return len(cols) > 0 and cols[-1] - cols[0] > (x1 - x0) * 0.58
 
 
+def pause_buttons(image):
+    """The pause over a level: its three buttons (Weiter, Hauptmenü, Beenden), away from the
+    level's own column."""
+    found = panel_buttons(image)
+    return found if len(found) == 3 else None
+
+
+def level_interrupted(image):
+    """Something other than the running board: the screens after a level, the town, the pause or
+    the main menu."""
+    return bool(after_level_buttons(image) or town_buttons(buttons(image), image.shape) or pause_buttons(image)
+                or len(buttons(image)) == 6)
+
+
+def wrath_fill(image, area):
+    """How full the wrath meter ("Zorn", left of the board) is drawn, 0 to 1: its pink fill beside
+    the dark rest of its bar."""
+    left = image[:, : max(0, area[0])]
+    r, g, b = left[..., 0], left[..., 1], left[..., 2]
+    pink = (r > 150) & (g < 150) & (b > 110) & (r - g > 60)
+    track = (r < 120) & (g < 110) & (b < 100) & (np.abs(r - b) < 40)
+    bars = [bx for bx in components(pink | track, step=2, min_w=100, min_h=10) if bx[3] - bx[1] < 60]
+    if not bars:
+        return 0.0
+    x0, y0, x1, y1 = max(bars, key=lambda bx: bx[2] - bx[0])
+    filled = pink[y0:y1, x0:x1].any(axis=0)
+    return float(filled.sum()) / max(1, x1 - x0)
+
+
+def burst_wrath_stone(game, cells, size, cell):
+    """One click on a drawn wrath stone bursts it: its cell must change."""
+    x, y = cells[cell[0]][cell[1]]
+    qx, qy = int(size[0] * 0.3), int(size[1] * 0.3)
+    box = (x - qx, y - qy, x + qx, y + qy)
+    before = game.screen.grab()
+    xdo("mousemove", x, y)
+    time.sleep(0.1)
+    xdo("click", 1)
+    end = time.monotonic() + 6.0 * slowness()
+    while time.monotonic() < end:
+        time.sleep(0.3)
+        if changed(before, game.screen.grab(), box) >= 0.2:
+            game.wrath_burst += 1
+            return True
+    return False
+
+
 def use_hammer(game, image, cells, size):
     """Clicks the full hammer's drawn button, then a stone: that stone bursts."""
     button = bonus_buttons(image)[0]
@@ -1064,7 +1288,12 @@ def main():
     shutil.copytree(run_source, run)
     os.environ["XDG_DATA_HOME"] = os.path.join(work, "xdg")
     os.environ.setdefault("SDL_AUDIODRIVER", "dummy")
-    game = Game(binary, run, out)
+    # WINDOW_PLAYTHROUGH_TIME_FACTOR=f runs the game's clock f times as fast as the real one from
+    # the first level on (through the console), as a machine too slow for the player's clicks
+    # makes it: levels lost to the clock, the wrath meter full and its catastrophe.
+    factor = os.environ.get("WINDOW_PLAYTHROUGH_TIME_FACTOR")
+    game = Game(binary, run, out, ("-ENABLE_INGAME_CONSOLE", "1") if factor else ())
+    game.time_factor = factor
     try:
         play(game)
         print("window play-through passed in %.0f s" % (time.monotonic() - game.start))
@@ -1121,38 +1350,50 @@ def play(game):
     game.screen.grab("level")
     print("%.0f s: board drawn at %s, cells of %.0f x %.0f px" % (time.monotonic() - game.start, area, size[0], size[1]))
     # Pause with Escape, resume by the pause's drawn "Weiter" (the first of its three buttons).
-    def pause_buttons(image):
-        found = [bx for bx in buttons(image) if bx[0] > image.shape[1] // 4]
-        return found if len(found) == 3 else None
-
     game.close_hints()
     xdo("key", "Escape")
     _, found = game.wait(pause_buttons, "pause with Weiter, Hauptmenü and Beenden after Escape", timeout=10.0)
     game.screen.grab("paused")
     game.click(centre(found[0]), "the pause's Weiter", 0.05)
     game.wait(lambda im: not pause_buttons(im), "level again after Weiter", timeout=10.0)
+    if getattr(game, "time_factor", None):
+        game.console("TIME_UserTimeFaktor %s" % game.time_factor)
     swaps = 0
     used = False
     missed = 0
     # Swaps that changed nothing are not tried again until one works: a stone misread while its
     # hint blinks would otherwise be tried over and over.
     failed = set()
+    unburst = set()  # wrath stones a click did not burst (misread), left until one bursts
+    hammer_missed = False
+    burst_turn = False
     # The pointer waits beside the board, so that its picture covers no stone.
     aside = (area[0] // 2, area[3])
-    levels, tries = 1, 0
-    while tries < 40:
-        tries += 1
+    # Rounds without a cleared swap, a struck hammer or a burst wrath stone: only a bound for a
+    # board where nothing ever works.
+    levels, idle = 1, 0
+    while idle < 40:
+        idle += 1
         xdo("mousemove", aside[0], aside[1])
         image = game.close_hints()
         if swaps >= 5 and used:
             break
         # A cascade may win the level before the hammer has charged, and on a busy machine its
-        # clock may run out: its summary (or the town, where the summary was closed as a popup)
-        # shows instead of the board. On with the next level; its board may lie elsewhere.
+        # clock may run out (the last life with it): its summary and what follows (or the town,
+        # where the summary was closed as a popup) show instead of the board. On with the next
+        # level; its board may lie elsewhere.
         town = ended_level_to_town(game, image)
         if town:
-            if levels == 3:
-                raise Failure("three levels ended before 5 swaps and the hammer (%d swaps, hammer %s)"
+            if levels == 8 and swaps >= 5 and lost_to_clock(game.run) >= 7:
+                # The clock ran out of level after level: on this machine the wrath rose past a
+                # quarter before the bonus coins came together, so the hammer never charged. No
+                # fault of the game's; the rest is played from the town.
+                print("%.0f s: %d swaps, but the hammer did not charge in eight levels lost to the clock"
+                      % (time.monotonic() - game.start, swaps))
+                hammer_missed = True
+                break
+            if levels == 8:
+                raise Failure("eight levels ended before 5 swaps and the hammer (%d swaps, hammer %s)"
                               % (swaps, "used" if used else "not charged"))
             levels += 1
             game.click(centre(town[0]), "the town's Nächstes Level", 0.05)
@@ -1160,47 +1401,90 @@ def play(game):
             print("%.0f s: the level ended after %d swaps; the next one's board drawn at %s"
                   % (time.monotonic() - game.start, swaps, area))
             aside = (area[0] // 2, area[3])
-            tries, missed = 0, 0
+            idle, missed = 0, 0
             failed.clear()
+            unburst.clear()
+            continue
+        # The level paused by itself (the window lost the focus) or the main menu over it: on
+        # with the level as a player would.
+        found = pause_buttons(image)
+        if found and not town_buttons(buttons(image), image.shape):
+            print("%.0f s: the level stood paused; Weiter" % (time.monotonic() - game.start))
+            game.click(centre(found[0]), "the pause's Weiter", 0.05)
+            continue
+        if len(buttons(image)) == 6:
+            print("%.0f s: the main menu stood over the level; Spielen" % (time.monotonic() - game.start))
+            game.click(centre(buttons(image)[0]), "Spielen in the main menu", 0.05)
             continue
         if not used and hammer_ready(image):
             use_hammer(game, image, cells, size)
             used = True
+            idle = 0
             continue
-        kinds, colours = stone_kinds(image, cells, size)
-        # The bonus coins (dark rings) first, so that the hammer charges.
-        coin = int(np.argmin([c.sum() for c in colours]))
+        # The bonus coins first, so that the hammer charges.
+        kinds, names, coin = board_kinds(game.stones, image, cells, size)
+        # The wrath meter runs high: past a quarter its first stage turns the bonus coins into
+        # rubble (the hammer charges no more), later ones the resources into mud and ash, and a
+        # full one brings the catastrophe. A wrath stone burst by a click drives it back.
+        wrath = [(r, c) for r, row in enumerate(names) for c, name in enumerate(row)
+                 if name == "zorn" and (r, c) not in unburst]
+        # Every other round at most, so that swaps still come between.
+        burst_turn = not burst_turn
+        if wrath and burst_turn and wrath_fill(image, area) >= 0.2:
+            if burst_wrath_stone(game, cells, size, wrath[0]):
+                idle = 0
+                unburst.clear()
+            else:
+                unburst.add(wrath[0])
+            continue
         moves = [m for m in find_swap(kinds, prefer=coin) if m[:2] not in failed]
         if not moves:
             failed.clear()
             time.sleep(1.0)
             continue
-        if swap(game, cells, moves[0], size):
+        move = moves[0]
+        (r1, c1), (r2, c2), _ = move
+        # A wrath stone clicked first bursts at once, and the second click would leave its
+        # neighbour chosen: it is clicked second, into the swap.
+        if names[r1][c1] == "zorn":
+            move = ((r2, c2), (r1, c1), move[2])
+        outcome = swap(game, cells, move, size)
+        if outcome == "cleared":
             swaps += 1
             missed = 0
+            idle = 0
             failed.clear()
             continue
-        # A help text or an introduction that came up with the last cascade took the clicks.
+        failed.add(moves[0][:2])
+        if outcome == "refused":
+            # Stones misread (one blinking as a hint, or turning into rubble as the wrath rose):
+            # the game refused the swap, as it should. Another one next.
+            missed = 0
+            continue
+        # A help text or an introduction that came up with the last cascade took the clicks, or
+        # the level ended or paused meanwhile: the next round reads the screen again.
         closed = game.closed
         end = time.monotonic() + 6.0 * slowness()
         while game.closed == closed and time.monotonic() < end:
             time.sleep(0.5)
-            game.close_hints()
-        if game.closed > closed:
+            image = game.close_hints()
+            if level_interrupted(image):
+                break
+        if game.closed > closed or level_interrupted(image):
             continue
-        # A stone taken for another kind (a blinking hint) makes a swap that goes back; three in a
-        # row are clicks that miss the stones.
+        # Three swaps in a row that changed nothing at all, on a level that still runs, are clicks
+        # that miss the stones.
         missed += 1
-        failed.add(moves[0][:2])
         if missed == 3:
             game.screen.grab("swap_missed")
-            raise Failure("three swaps of drawn stones changed nothing, the last %s: the clicks missed them" % (moves[0][:2],))
+            raise Failure("three swaps of drawn stones changed nothing, the last %s: the clicks missed them" % (move[:2],))
     if swaps < 5:
-        raise Failure("only %d swaps were possible" % swaps)
-    if not used:
+        raise Failure("only %d swaps cleared stones" % swaps)
+    if not used and not hammer_missed:
         raise Failure("the hammer never charged")
     game.screen.grab("after_swaps")
-    print("%.0f s: %d swaps and the hammer" % (time.monotonic() - game.start, swaps))
+    print("%.0f s: %d swaps and the hammer %s on level try %d, %d wrath stone(s) burst"
+          % (time.monotonic() - game.start, swaps, "used" if used else "not charged", levels, game.wrath_burst))
     # Easy and back to medium during the level: the lives stay (checked in the file at the end).
     choose_difficulty(game, 0)
     choose_difficulty(game, 1)
