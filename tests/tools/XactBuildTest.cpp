@@ -230,8 +230,8 @@ float loudness(const fs::path& out, const fs::path& recording, const char* cueNa
     if (engine->SetVolume(engine->GetCategory("Sounds"), soundsCategory) != S_OK)
         return -1.0f;
     // The mixer takes levels over on its own thread: on a busy machine a cue played at once could
-    // start at the old level.
-    player.run(50);
+    // start at the old level, so the wait grows with the load.
+    player.run(static_cast<int>(50 * TestSupport::machineSlowness()));
     IXACT3Cue* cue = nullptr;
     if (fx->Play(fx->GetCueIndex(cueName), 0, 0, &cue) != S_OK)
         return -1.0f;
