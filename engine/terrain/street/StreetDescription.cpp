@@ -236,12 +236,12 @@ void StreetObjekt::StreetPath::boundCarving(HeightMap* terrain)
 {
     const float reach = terrain ? terrainReach(*terrain) : 0.0f;
     const float asked = changeRadius;
-    if (!(changeRadius >= 0.0f))
+    // Not a number, below 0 or endless without a terrain to bound it: the default; else at most
+    // across the terrain.
+    if (!(changeRadius >= 0.0f) || (!terrain && !std::isfinite(changeRadius)))
         changeRadius = StreetPath().changeRadius;
-    else if (terrain && changeRadius > reach)
-        changeRadius = reach;
-    else if (!std::isfinite(changeRadius))
-        changeRadius = StreetPath().changeRadius;
+    else if (terrain)
+        changeRadius = std::min(changeRadius, reach);
     if (changeRadius != asked)
         mainLogger().log(100, LOG_TYPE_WARNING, L"StreetObjekt: CHANGE_RADIUS ", asked, L" of a road over terrain ",
                          terrainName, terrain ? L" (reaching " + std::to_wstring(reach) + L")" : std::wstring(),
