@@ -1,8 +1,9 @@
 #pragma once
 // The engine's splines by name, and the console command SPL_reload, which rebuilds a spline from
 // the description it was made from (kept in memory): its knot file is read again, so a path edited
-// there takes effect while the program runs; the file the description came from is not. Splines enter through registration: scene files register their SPLINE nodes
-// (addSpline), and the engine loads the start-up spline file (STARTUP_FILE) when it is there.
+// there takes effect while the program runs; the file the description came from is not. Splines
+// enter through registration: scene files register their SPLINE nodes (addSpline), and the engine
+// loads the start-up spline file (STARTUP_FILE) when it is there.
 // A spline keeps its identity for its whole registered life: registering a name again or
 // reloading changes the shape in place and emits the spline's rebuilt signal, so every holder of
 // a pointer (roads, arrangements, terrain edits) follows.

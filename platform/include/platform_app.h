@@ -59,8 +59,6 @@ void PlatformEndProcess(int code);
 // window or a device: their display no longer answers. The process then ends with `exitCode`
 // without any teardown. Without a `save` set the process ends so with 1.
 void PlatformSetDisplayLostEnd(std::function<void()> save, int exitCode);
-// True once the display was found gone; nothing is shown any more.
-bool PlatformDisplayLost();
 
 // Puts a window that already covers its whole display into the desktop's full screen now, as a
 // full-screen Direct3D device created for it later would do; that device then finds it so and

@@ -69,19 +69,6 @@ private:
     std::string m_display;
 };
 
-std::vector<uint8_t> profileText()
-{
-    return TestSupport::utf16le(L"<PROFILE ACTIVE_PROFIL=\"Anna\"><PROFIL NAME=\"Anna\"><PUNKTE>\"|4711|\"</PUNKTE>"
-                                L"<GEBAEUDE>\"|MUEHLE|\"</GEBAEUDE></PROFIL></PROFILE>",
-                                true);
-}
-
-bool holds(const std::string& bytes, const std::wstring& text)
-{
-    const std::vector<uint8_t> wanted = TestSupport::utf16le(text, false);
-    return bytes.find(std::string(wanted.begin(), wanted.end())) != std::string::npos;
-}
-
 } // namespace
 
 TEST(DisplayLoss, AServerThatEndsUnderTheRunningGameEndsItWithItsSaves)
@@ -93,7 +80,7 @@ TEST(DisplayLoss, AServerThatEndsUnderTheRunningGameEndsItWithItsSaves)
     fs::remove(game.runFolder() / "intro.wmv");
     game.captureStderr();
     fs::create_directories(game.saveFolder());
-    TestSupport::writeBytes(game.saveFolder() / "profile.prf", profileText());
+    TestSupport::writeBytes(game.saveFolder() / "profile.prf", playerProfile());
     game.start("-LOG_MISC 100", {{"DISPLAY", server.display()},
                                  {"WAYLAND_DISPLAY", ""},
                                  {"SDL_VIDEODRIVER", "x11"},
@@ -111,7 +98,8 @@ TEST(DisplayLoss, AServerThatEndsUnderTheRunningGameEndsItWithItsSaves)
     EXPECT_NE(game.stderrText().find("the connection to the display is gone"), std::string::npos) << game.stderrText();
     EXPECT_TRUE(fs::exists(game.configFile())) << "the settings were saved";
     const std::string kept = TestSupport::readText(game.saveFolder() / "profile.prf");
-    EXPECT_TRUE(holds(kept, L"4711") && holds(kept, L"MUEHLE") && holds(kept, L"</PROFILE>")) << "the profile is whole";
+    EXPECT_TRUE(holdsUtf16(kept, L"4711") && holdsUtf16(kept, L"MUEHLE") && holdsUtf16(kept, L"</PROFILE>"))
+        << "the profile is whole";
     EXPECT_NE(game.log("logfile.log").find("WinMain\t EXIT"), std::string::npos);
 
     // The save folder is free again.

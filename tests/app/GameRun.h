@@ -177,3 +177,18 @@ private:
     int m_status = 0;
     std::chrono::steady_clock::time_point m_started;
 };
+
+// A profile of one player with progress of her own, to find again in what a run leaves behind.
+inline std::vector<uint8_t> playerProfile()
+{
+    return TestSupport::utf16le(L"<PROFILE ACTIVE_PROFIL=\"Anna\"><PROFIL NAME=\"Anna\"><PUNKTE>\"|4711|\"</PUNKTE>"
+                                L"<GEBAEUDE>\"|MUEHLE|\"</GEBAEUDE></PROFIL></PROFILE>",
+                                true);
+}
+
+// Whether the bytes of a UTF-16LE file hold `text`.
+inline bool holdsUtf16(const std::string& bytes, const std::wstring& text)
+{
+    const std::vector<uint8_t> wanted = TestSupport::utf16le(text, false);
+    return bytes.find(std::string(wanted.begin(), wanted.end())) != std::string::npos;
+}

@@ -20,13 +20,6 @@ namespace {
 
 const char* const kDeviceStarted = "Ulvo::D3DInterface::init succeded!";
 
-std::vector<uint8_t> profileText()
-{
-    return TestSupport::utf16le(L"<PROFILE ACTIVE_PROFIL=\"Anna\"><PROFIL NAME=\"Anna\"><PUNKTE>\"|4711|\"</PUNKTE>"
-                                L"<GEBAEUDE>\"|MUEHLE|\"</GEBAEUDE></PROFIL></PROFILE>",
-                                true);
-}
-
 // The files of a log folder and their inodes: a file set aside and made anew has another.
 std::map<std::string, ino_t> logFiles(const fs::path& folder)
 {
@@ -40,12 +33,6 @@ std::map<std::string, ino_t> logFiles(const fs::path& folder)
     return files;
 }
 
-bool holds(const std::string& bytes, const std::wstring& text)
-{
-    const std::vector<uint8_t> wanted = TestSupport::utf16le(text, false);
-    return bytes.find(std::string(wanted.begin(), wanted.end())) != std::string::npos;
-}
-
 } // namespace
 
 TEST(SaveFolderLock, ASecondGameOnTheSameSavesSaysSoAndLeavesThemAlone)
@@ -54,7 +41,7 @@ TEST(SaveFolderLock, ASecondGameOnTheSameSavesSaysSoAndLeavesThemAlone)
     fs::remove(first.runFolder() / "intro.wmv");
     first.captureStderr();
     fs::create_directories(first.saveFolder());
-    TestSupport::writeBytes(first.saveFolder() / "profile.prf", profileText());
+    TestSupport::writeBytes(first.saveFolder() / "profile.prf", playerProfile());
     first.start("-LOG_MISC 100");
     ASSERT_TRUE(first.waitForLog("UlvoRenderInterface.log", kDeviceStarted, 180s));
 
@@ -78,8 +65,8 @@ TEST(SaveFolderLock, ASecondGameOnTheSameSavesSaysSoAndLeavesThemAlone)
     EXPECT_EQ(first.waitForExit(180s), 0);
     EXPECT_EQ(first.stderrText().find("cannot be made current"), std::string::npos) << "an orderly end is quiet";
     const std::string kept = TestSupport::readText(first.saveFolder() / "profile.prf");
-    EXPECT_TRUE(holds(kept, L"4711")) << "the first game's progress";
-    EXPECT_TRUE(holds(kept, L"MUEHLE"));
+    EXPECT_TRUE(holdsUtf16(kept, L"4711")) << "the first game's progress";
+    EXPECT_TRUE(holdsUtf16(kept, L"MUEHLE"));
     EXPECT_NE(first.log("logfile.log").find("WinMain\t EXIT"), std::string::npos) << "its session's log";
 }
 

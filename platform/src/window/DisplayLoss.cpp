@@ -105,8 +105,3 @@ void PlatformSetDisplayLostEnd(std::function<void()> save, int exitCode)
     Win32Internal::s_save = std::move(save);
     Win32Internal::s_exitCode = exitCode;
 }
-
-bool PlatformDisplayLost()
-{
-    return Win32Internal::displayLost();
-}
