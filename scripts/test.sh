@@ -45,6 +45,7 @@ fi
 # A failing run does not stop the other: the verdict reports both.
 status=0
 verdicts=()
+excerpts=()
 run_tests() {
   local build="$1" label="$2"
   shift 2
@@ -61,6 +62,16 @@ run_tests() {
   local line
   line="$(grep -E 'tests passed|tests failed' "$build/ctest.log" | tail -n 1 || true)"
   [ -n "$line" ] || line="no test verdict (build or ctest failed)"
+  # The closing verdict names the failed tests: the output CI keeps may not reach back to them.
+  local failed_names
+  failed_names="$(sed -n '/The following tests FAILED:/,$p' "$build/ctest.log" |
+    sed -n -E 's/^[[:space:]]*[0-9]+ - (.*)$/\1/p' | paste -sd ';' - | cut -c 1-600 || true)"
+  [ -z "$failed_names" ] || line+=" [failed: $failed_names]"
+  # ... and with the first lines of what they failed on (gtest's failures, a sanitizer's report).
+  local excerpt
+  excerpt="$(grep -a -E -A 4 ': Failure$|^==[0-9]+==ERROR|runtime error:|\*\*\*Timeout' "$build/ctest.log" |
+    head -n 40 | cut -c 1-300 || true)"
+  [ -z "$excerpt" ] || excerpts+=("== $label failures:" "$excerpt")
   [ "$result" -eq 0 ] || status=1
   verdicts+=("$label: $line")
 }
@@ -213,6 +224,7 @@ finish_side_checks
 
 # The unit-test verdicts of both builds close the output, after the fuzzers' statistics, and
 # the last line adds them up.
+for excerpt in "${excerpts[@]}"; do echo "$excerpt"; done
 passed=0
 failed=0
 for verdict in "${verdicts[@]}"; do

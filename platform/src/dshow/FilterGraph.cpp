@@ -237,6 +237,9 @@ void FilterGraph::stream()
         }
         const double now = streamTime();
         if (m_aheadCount > 0 && m_ahead[m_aheadFirst].time <= now + 0.002) {
+            // The position moves under the state's lock: once Pause or Stop has returned it stays,
+            // although the picture that was due still reaches the window after the lock.
+            m_position = static_cast<LONGLONG>(std::llround(m_ahead[m_aheadFirst].time * 1e7));
             lock.unlock();
             show(m_ahead[m_aheadFirst]);
             lock.lock();
@@ -303,7 +306,6 @@ void FilterGraph::stream()
 void FilterGraph::show(const Picture& picture)
 {
     std::lock_guard<std::mutex> guard(m_windowLock);
-    m_position = static_cast<LONGLONG>(std::llround(picture.time * 1e7));
     if (m_owner && m_visible)
         m_presenter.present(m_owner, m_target, picture.pixels.data(), m_source->width(), m_source->height());
 }

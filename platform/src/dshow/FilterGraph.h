@@ -130,7 +130,7 @@ private:
     bool m_visible = true;
 
     std::atomic<LONG> m_volume{0};
-    std::atomic<LONGLONG> m_position{0}; // 100-ns units, the picture shown last
+    std::atomic<LONGLONG> m_position{0}; // 100-ns units, the last picture due (set under m_lock)
 };
 
 } // namespace DShowInternal
