@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 using namespace D3D9Testing;
 
@@ -622,6 +623,41 @@ TEST_F(D3DXEffectRenderTest, GlobalsGoOnlyIntoTheStagesThatReadThem)
     c = draw("Scaled", D3DXVECTOR4(0.0f, 0.0f, 1.0f, 1.0f), none);
     EXPECT_TRUE(near(c, D3DCOLOR_ARGB(255, 0, 0, 128))) << hex(c);
     effect->Release();
+}
+
+// A translating process that never ends (as one forked while another thread held a lock it
+// needs) is stopped and the entry translated in a new one; when that one is stuck too the entry
+// fails with a message instead of waiting for ever.
+TEST(D3DXShaderTranslationTest, AStuckTranslatingProcessIsReplacedOnce)
+{
+    const std::string shaders = "float4 PS() : COLOR0 { return float4(1, 0, 0, 1); }\n";
+    const D3DXEffects::ShaderEntry entry{
+        .vertex = false, .profile = {}, .entry = "PS", .args = {}, .glslangEntry = "PS", .line = 0};
+    D3DXEffects::TranslationProcess process;
+    // Ample for this stage on a loaded machine, short for a wait that ends only by the limit.
+    process.patience = std::chrono::milliseconds(static_cast<int>(5000 * TestSupport::machineSlowness()));
+    process.beforeTranslating = [](int attempt) {
+        while (attempt == 0)
+            pause();
+    };
+    std::string log;
+    testing::internal::CaptureStderr();
+    auto stage = D3DXEffects::translateStage(shaders, entry, log, process);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_NE(stage, nullptr) << log;
+    EXPECT_NE(stage->body.find("ulvo_main"), std::string::npos);
+    EXPECT_NE(said.find("translating the entry point PS did not end"), std::string::npos) << said;
+
+    process.patience = std::chrono::milliseconds(200);
+    process.beforeTranslating = [](int) {
+        for (;;)
+            pause();
+    };
+    testing::internal::CaptureStderr();
+    stage = D3DXEffects::translateStage(shaders, entry, log, process);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(stage, nullptr);
+    EXPECT_NE(log.find("the HLSL compiler failed on the entry point PS (it did not end)"), std::string::npos) << log;
 }
 
 TEST_F(D3DXEffectRenderTest, SwitchesChangedBetweenDrawsDrawExactlyAsThePlainStagesWould)

@@ -370,8 +370,6 @@ namespace {
 // parser refuses sizes beyond its limits, and a thread of its own with a large stack keeps what
 // remains from ever reaching a stack limit.
 constexpr size_t kTranslationStack = 64u << 20;
-// A translation that has not ended by then never will.
-constexpr int kTranslationTimeoutMs = 60000;
 
 struct TranslationJob {
     const std::string* source;
@@ -545,10 +543,10 @@ bool unpack(const std::string& bytes, std::shared_ptr<const TranslatedStage>& re
     return u.done();
 }
 
-// Everything the child writes, or false when it took longer than the limit.
-bool readAll(int fd, std::string& bytes)
+// Everything the child writes, or false when it took longer than `patience`.
+bool readAll(int fd, std::string& bytes, std::chrono::milliseconds patience)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTranslationTimeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     char chunk[65536];
     for (;;) {
         const auto left =
@@ -595,43 +593,58 @@ void warmUp()
 // The HLSL front end takes some wrong shaders down with it (a null pointer in its error
 // recovery): each translation runs in a process of its own, so such a shader fails with a
 // message and the program goes on. Where no process can be made it runs here.
+//
+// The process is forked from a program with other threads running. One of them may hold a lock
+// the child then needs for ever (the sanitizers' allocator has no fork guard, unlike the C
+// library's), so a child that does not end is stopped and one more is tried: a lock held at
+// one fork is as good as never held at the next.
 std::shared_ptr<const TranslatedStage> translateStage(const std::string& source, const ShaderEntry& entry,
-                                                      std::string& log)
+                                                      std::string& log, const TranslationProcess& process)
 {
     s_translations.fetch_add(1);
     warmUp();
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
-        return translateOnLargeStack(source, entry, log);
-    const pid_t child = fork();
-    if (child < 0) {
-        close(pipeEnds[0]);
+    constexpr int kTries = 2;
+    for (int attempt = 0;; ++attempt) {
+        int pipeEnds[2];
+        if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+            return translateOnLargeStack(source, entry, log);
+        const pid_t child = fork();
+        if (child < 0) {
+            close(pipeEnds[0]);
+            close(pipeEnds[1]);
+            return translateOnLargeStack(source, entry, log);
+        }
+        if (child == 0) {
+            close(pipeEnds[0]);
+            if (process.beforeTranslating)
+                process.beforeTranslating(attempt);
+            std::string childLog;
+            const std::shared_ptr<const TranslatedStage> stage = translateOnLargeStack(source, entry, childLog);
+            const bool sent = Diagnostics::writeAll(pipeEnds[1], pack(stage, childLog));
+            _exit(sent ? 0 : 1);
+        }
         close(pipeEnds[1]);
-        return translateOnLargeStack(source, entry, log);
-    }
-    if (child == 0) {
+        std::string bytes;
+        const bool ended = readAll(pipeEnds[0], bytes, process.patience);
         close(pipeEnds[0]);
-        std::string childLog;
-        const std::shared_ptr<const TranslatedStage> stage = translateOnLargeStack(source, entry, childLog);
-        const bool sent = Diagnostics::writeAll(pipeEnds[1], pack(stage, childLog));
-        _exit(sent ? 0 : 1);
+        if (!ended)
+            kill(child, SIGKILL);
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+        std::shared_ptr<const TranslatedStage> result;
+        if (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 && unpack(bytes, result, log))
+            return result;
+        if (!ended && attempt + 1 < kTries) {
+            Diagnostics::warning("D3DX", "translating the entry point %s did not end in %lld s; trying once more",
+                                 entry.entry.c_str(), static_cast<long long>(process.patience.count() / 1000));
+            continue;
+        }
+        log = "the HLSL compiler failed on the entry point " + entry.entry +
+              (!ended                ? std::string(" (it did not end)")
+               : WIFSIGNALED(status) ? " (it ended on signal " + std::to_string(WTERMSIG(status)) + ")"
+                                     : std::string());
+        return nullptr;
     }
-    close(pipeEnds[1]);
-    std::string bytes;
-    const bool ended = readAll(pipeEnds[0], bytes);
-    close(pipeEnds[0]);
-    if (!ended)
-        kill(child, SIGKILL);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
-    std::shared_ptr<const TranslatedStage> result;
-    if (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 && unpack(bytes, result, log))
-        return result;
-    log = "the HLSL compiler failed on the entry point " + entry.entry +
-          (!ended                ? std::string(" (it did not end)")
-           : WIFSIGNALED(status) ? " (it ended on signal " + std::to_string(WTERMSIG(status)) + ")"
-                                 : std::string());
-    return nullptr;
 }
 
 std::string packStage(const TranslatedStage& stage)

@@ -6,6 +6,7 @@
 // "ulvo_Globals" whose layout is reflected so effect parameters can be written into it.
 #include "d3dx9/effects/EffectModel.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,12 +44,21 @@ struct TranslatedStage {
     uint32_t globalsSize = 0;
 };
 
+// How a translating process is run: the time it has before it is taken for stuck, and for
+// tests, something the process does before it translates (told which try it is, from 0).
+struct TranslationProcess {
+    std::chrono::milliseconds patience{60000};
+    void (*beforeTranslating)(int attempt) = nullptr;
+};
+
 // Translates one entry of the effect's shader text, in a process of its own, so a shader that
-// takes the HLSL compiler down fails like any other. On failure `log` holds glslang's or
+// takes the HLSL compiler down fails like any other. A process that does not end in time is
+// stopped and the entry translated once more in a new one. On failure `log` holds glslang's or
 // SPIRV-Cross's messages ("ERROR: effect:<line>: ..." for glslang; lines count from 1), or says
 // that the compiler failed.
 std::shared_ptr<const TranslatedStage> translateStage(const std::string& source, const ShaderEntry& entry,
-                                                      std::string& log);
+                                                      std::string& log,
+                                                      const TranslationProcess& process = TranslationProcess());
 
 // A translated stage as bytes and back (the form a translating process hands over); unpacking
 // refuses bytes that do not add up.
