@@ -9,6 +9,7 @@
 
 #include "WindowTestSupport.h"
 #include "support/TestSupport.h"
+#include "support/ThreadStarts.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,18 @@ inline bool capturedNear(int x, int y, Rgb want, int tolerance, std::string* see
         *seen = std::to_string(got.r) + "," + std::to_string(got.g) + "," + std::to_string(got.b);
     return std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
            std::abs(got.b - want.b) <= tolerance;
+}
+
+// The sound engine's output opens: the dummy driver has room for one output only, so it fails
+// while a clip's output is still open.
+inline void expectSoundOutputFree()
+{
+    IXACT3Engine* engine = nullptr;
+    ASSERT_EQ(XACT3CreateEngine(0, &engine), S_OK);
+    XACT_RUNTIME_PARAMETERS params{};
+    EXPECT_EQ(engine->Initialize(&params), S_OK);
+    engine->ShutDown();
+    engine->Release();
 }
 
 // Whether FFmpeg's demuxer library is mapped into this process now.
@@ -568,14 +581,33 @@ TEST_F(DShowFixture, AReleasedClipsSoundClosesBesideAndTheNextSoundOutputOpensAf
     ASSERT_EQ(m_control->Run(), S_OK);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_EQ(releaseGraph(), 0u);
-    // At once, while the clip's output may still drain: the dummy driver has room for one output
-    // only, so the engine's, opened too early, would fail.
-    IXACT3Engine* engine = nullptr;
-    ASSERT_EQ(XACT3CreateEngine(0, &engine), S_OK);
-    XACT_RUNTIME_PARAMETERS params{};
-    EXPECT_EQ(engine->Initialize(&params), S_OK);
-    engine->ShutDown();
-    engine->Release();
+    // At once, while the clip's output may still drain.
+    expectSoundOutputFree();
+}
+
+// A thread that cannot start fails only what needed it: Run says so, and a release whose closings
+// cannot run beside the program closes the sound and lets go of the libraries itself.
+TEST_F(DShowFixture, ThreadsThatCannotStartFailTheRunAndTheReleaseClosesInPlace)
+{
+    if (!makeClip(m_dir / "tone.wmv", "", "sine=f=330:d=3"))
+        GTEST_SKIP() << "the ffmpeg program is needed to make clips";
+    ASSERT_EQ(m_graph->RenderFile((m_dir.path().wstring() + L"/tone.wmv").c_str(), nullptr), S_OK);
+    {
+        TestSupport::RefuseThreadStarts refuse;
+        EXPECT_EQ(m_control->Run(), E_OUTOFMEMORY);
+        OAFilterState state = State_Running;
+        EXPECT_EQ(m_control->GetState(0, &state), S_OK);
+        EXPECT_EQ(state, State_Stopped);
+    }
+    ASSERT_EQ(m_control->Run(), S_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    {
+        TestSupport::RefuseThreadStarts refuse;
+        EXPECT_EQ(releaseGraph(), 0u);
+        EXPECT_GE(refuse.refused(), 2u); // the sound's closing, the pages' release
+    }
+    EXPECT_FALSE(ffmpegLoaded());
+    expectSoundOutputFree();
 }
 
 TEST_F(DShowFixture, WithoutAnAudioDeviceTheClipPlaysSilentlyAtItsPace)

@@ -1,6 +1,8 @@
 #include "common/AudioClosings.h"
 
+#include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -23,7 +25,13 @@ public:
             m_thread.join();
         if (then)
             m_then.push_back(std::move(then));
-        m_thread = std::thread(std::move(close));
+        // Closings run in destructors: without a thread the output is closed here, only slower.
+        auto task = std::make_shared<std::function<void()>>(std::move(close));
+        try {
+            m_thread = std::thread([task] { (*task)(); });
+        } catch (const std::system_error&) {
+            (*task)();
+        }
     }
     void wait()
     {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <system_error>
 
 namespace DShowInternal {
 
@@ -166,8 +167,12 @@ HRESULT FilterGraph::Run()
         if (m_owner)
             VideoPresenter::freeWindowSurface(m_owner);
     }
-    if (!m_thread.joinable())
-        m_thread = std::thread([this] { stream(); });
+    if (!startStreaming()) {
+        m_audio.setPaused(true);
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_state = State_Stopped;
+        return E_OUTOFMEMORY;
+    }
     m_wake.notify_all();
     return S_OK;
 }
@@ -185,10 +190,27 @@ HRESULT FilterGraph::Pause()
         m_stopThread = false;
     }
     m_audio.setPaused(true);
-    if (!m_thread.joinable())
-        m_thread = std::thread([this] { stream(); });
+    if (!startStreaming()) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_state = State_Stopped;
+        return E_OUTOFMEMORY;
+    }
     m_wake.notify_all();
     return S_OK;
+}
+
+bool FilterGraph::startStreaming()
+{
+    if (m_thread.joinable())
+        return true;
+    try {
+        m_thread = std::thread([this] { stream(); });
+        return true;
+    } catch (const std::system_error& error) {
+        // No thread, no clip: the caller skips it, the program goes on.
+        Diagnostics::error("DirectShow", "the clip's streaming thread cannot start: %s", error.what());
+        return false;
+    }
 }
 
 HRESULT FilterGraph::Stop()

@@ -88,6 +88,8 @@ private:
     };
 
     void stream();
+    // Starts the streaming thread when it is not running; false when no thread can be started.
+    bool startStreaming();
     void stopStreaming();
     double streamTime() const; // m_lock held
     void postEvent(LONG code, LONG_PTR param1, LONG_PTR param2);

@@ -3,6 +3,7 @@
 // the quit reported, and a missing or cut-off file never holds up the start.
 #include <windows.h>
 
+#include <platform_app.h>
 #include <platform_test.h>
 
 #include "devices/d3d/D3DInterface.h"
@@ -10,6 +11,7 @@
 #include "devices/window/Window.h"
 #include "engine/UlvoEngine.h"
 #include "support/TestSupport.h"
+#include "support/ThreadStarts.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +220,32 @@ TEST_F(VideoPlayerTest, AQuitMessageDuringTheClipIsReportedAndEndsItAtOnce)
     EXPECT_TRUE(result.quitRequested);
     EXPECT_FALSE(result.completed);
     EXPECT_EQ(UlvoEngine::getInstance()->getExitCode(), 0u);
+}
+
+// Under an address-space limit or too many threads the clip's own threads cannot start: the clip
+// is skipped, as a missing one, and the program goes on, also when the libraries are let go.
+TEST_F(VideoPlayerTest, AClipWhoseThreadsCannotStartIsSkipped)
+{
+    fs::copy_file(m_intro, m_dir / "intro.wmv");
+    TestSupport::ScopedCwd cwd(m_dir.path());
+    quitAfter(30000); // only a hang meets it
+    VideoPlayResult result;
+    unsigned refused = 0;
+    {
+        TestSupport::RefuseThreadStarts refuse;
+        VideoPlayer player(L"intro.wmv");
+        result = player.play();
+        PlatformLetGoOfVideoLibraries();
+        refused = refuse.refused();
+    }
+    EXPECT_GT(refused, 0u);
+    EXPECT_FALSE(result.quitRequested);
+    EXPECT_FALSE(result.completed);
+    EXPECT_TRUE(FAILED(result.result));
+    // Threads start again: so does the clip.
+    VideoPlayer again(L"intro.wmv");
+    ASSERT_NE(SetTimer(m_window, kTimerId, 400, pressEscape), 0u);
+    EXPECT_TRUE(SUCCEEDED(again.play().result));
 }
 
 TEST_F(VideoPlayerTest, AMissingClipIsSkipped)
