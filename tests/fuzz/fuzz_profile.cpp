@@ -1,7 +1,7 @@
 // Writes arbitrary bytes as "profile.prf" in the save folder (the working folder here), loads
 // it with a few stone classes in the globals, switches through every profile, saves, and reads
 // the saved file back. A file that does not read must be kept aside and leave no profile; one
-// that reads must save and read back with the same profiles.
+// that reads must save and read back clean with the same profiles.
 #include "FuzzGlobals.h"
 #include "foundation/app/AppInfo.h"
 #include "foundation/logging/Logger.h"
@@ -56,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     writeFile(file, data, size);
 
     int count = 0;
+    bool saved = false;
     {
         ProfileManager profiles;
         profiles.setGlobals(&globals());
@@ -71,14 +72,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 active->addPoint();
             active->restoreLevel(&globals());
         }
-        profiles.saveProfiles();
+        saved = profiles.saveProfiles();
     }
     // The manager saved once more on its way out; the file reads back with the same profiles,
-    // unless it holds a name or value the format cannot write (then the old file stays).
+    // unless it holds a name or value the format cannot write (then the old file stays). What
+    // the game wrote reads back clean: it is not kept aside as damaged.
+    std::filesystem::remove(backup, ec);
     ProfileManager again;
     again.setGlobals(&globals());
     again.loadProfiles();
     if (again.getProfileCount() != count && again.getProfileCount() != 0)
+        std::abort();
+    if (saved && std::filesystem::exists(backup))
         std::abort();
     return 0;
 }

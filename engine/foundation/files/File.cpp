@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <memory>
 #include <string_view>
 
@@ -114,6 +115,7 @@ bool File::loadFile(const std::wstring& name, GOBOrder* order)
 {
     closeOwned();
     m_fileName = name;
+    m_error = 0;
 
     FileLogger& log = fileLog();
     log.log(10, LOG_TYPE_INFO, L"Ulvo::File::loadFile load File ", name, L"\n");
@@ -131,6 +133,7 @@ bool File::loadFile(const std::wstring& name, GOBOrder* order)
                     m_end = end;
                     m_ownsHandles = false;
                     m_fromDisk = false;
+                    m_error = 0;
                     log.log(10, LOG_TYPE_INFO, L" File found in Gob: ", archive->getName(), L"\n");
                     return true;
                 }
@@ -141,17 +144,21 @@ bool File::loadFile(const std::wstring& name, GOBOrder* order)
             if (!handle) {
                 // Present but not readable (no permission, or a pipe or device, which is never
                 // opened): said, so a copy found in a later place does not hide it.
+                const int error = errno;
                 const DWORD attributes = GetFileAttributesW(name.c_str());
-                if (attributes != INVALID_FILE_ATTRIBUTES)
+                if (attributes != INVALID_FILE_ATTRIBUTES) {
+                    m_error = error != 0 ? error : EIO;
                     log.log(25, LOG_TYPE_ERROR,
                             L" File " + name +
                                 ((attributes & FILE_ATTRIBUTE_DEVICE) ? L" is no regular file"
                                                                       : L" exists but cannot be read") +
                                 L", looking further\n");
+                }
                 continue;
             }
             // Folders open on this system but are no files to read.
             if (isDirectory(name)) {
+                m_error = EISDIR;
                 std::fclose(handle);
                 continue;
             }
@@ -160,6 +167,7 @@ bool File::loadFile(const std::wstring& name, GOBOrder* order)
                 size = std::ftell(handle);
             std::fseek(handle, 0, SEEK_SET);
             if (size < 0 || static_cast<unsigned long>(size) >= 0xFFFFFFFFul) {
+                m_error = size < 0 && errno != 0 ? errno : EFBIG;
                 log.log(25, LOG_TYPE_ERROR, L" File ", name, L" cannot be measured or is too large\n");
                 std::fclose(handle);
                 continue;
@@ -169,6 +177,7 @@ bool File::loadFile(const std::wstring& name, GOBOrder* order)
             m_end = static_cast<uint32_t>(size);
             m_ownsHandles = true;
             m_fromDisk = true;
+            m_error = 0;
             log.log(10, LOG_TYPE_INFO, L" File found direkt\n");
             return true;
         }
@@ -300,9 +309,12 @@ bool File::readBytes(unsigned char* out, std::size_t count)
     if (!m_handle || m_end < m_start || count != m_end - m_start)
         return false;
     // Always seek: an archive's handle is shared, so another lookup may have moved it.
-    if (std::fseek(m_handle, static_cast<long>(m_start), SEEK_SET) != 0)
-        return false;
-    return count == 0 || std::fread(out, 1, count, m_handle) == count;
+    errno = 0;
+    if (std::fseek(m_handle, static_cast<long>(m_start), SEEK_SET) == 0 &&
+        (count == 0 || std::fread(out, 1, count, m_handle) == count))
+        return true;
+    m_error = errno != 0 ? errno : EIO; // a file cut short meanwhile sets none
+    return false;
 }
 
 bool File::getTextBytes(std::vector<unsigned char>& bytes, bool& unicode)

@@ -65,6 +65,10 @@ public:
     bool getFILE_DATA(unsigned char*& buffer, uint32_t& size);
 
     bool isOpen() const { return m_handle != nullptr; }
+    // Why the last loadFile or read failed on a file that is there (no permission, too many open
+    // files, an I/O error): the system's error number; 0 when it failed on nothing that exists,
+    // or did not fail.
+    int getError() const { return m_error; }
     const std::wstring& getFileName() const { return m_fileName; }
 
     static bool FileExists(const std::wstring& name, GOBOrder* order);
@@ -89,6 +93,7 @@ private:
     bool m_ownsHandles = false;
     // Disk text gets the C runtime's text-mode translation; archive entries do not.
     bool m_fromDisk = false;
+    int m_error = 0;
 };
 
 } // namespace Ulvo

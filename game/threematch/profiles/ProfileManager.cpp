@@ -5,6 +5,7 @@
 #include "foundation/files/GOBManager.h"
 #include "foundation/helpers/Release.h"
 #include "foundation/logging/Logger.h"
+#include "foundation/text/StringConversion.h"
 
 #include <windows.h>
 
@@ -12,7 +13,9 @@
 #include <cwctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
+#include <unordered_map>
 
 namespace ThreeMatch {
 
@@ -71,17 +74,22 @@ bool isProfileName(const std::wstring& name)
 // A closing tag that does not close the innermost open node (a damaged name) would make the
 // lenient reader skip it and sink the rest of the file into that node, with the profiles
 // after it. Such a pair is mended: the name the game writes wins, else the opening one.
-// Returns how many tags were mended.
+// Both names the game's, and the closing one open nowhere: the opening tag was lost, and the
+// closing one is left for the reader to pass over, so what follows stays where it belongs
+// (closing the open node there would move the profile's other entries, and the profiles after
+// it, out of their places). Returns how many tags were mended.
 int mendTags(std::vector<Ulvo::XMLToken>& tokens)
 {
     int mended = 0;
     std::vector<std::size_t> open;
+    std::unordered_map<std::wstring, std::size_t> openNames; // how many nodes of each name are open
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         Ulvo::XMLToken& token = tokens[i];
         if (token.kind != Ulvo::XMLToken::TAG || token.text.empty())
             continue;
         if (token.text[0] != L'/') {
             open.push_back(i);
+            ++openNames[token.text];
             continue;
         }
         if (open.empty()) {
@@ -92,6 +100,12 @@ int mendTags(std::vector<Ulvo::XMLToken>& tokens)
         const std::wstring closing = token.text.substr(1);
         if (closing != opening) {
             ++mended;
+            const auto named = openNames.find(closing);
+            if (isProfileName(closing) && isProfileName(opening) && (named == openNames.end() || named->second == 0))
+                continue;
+        }
+        --openNames[opening];
+        if (closing != opening) {
             if (isProfileName(closing) && !isProfileName(opening))
                 opening = closing;
             else
@@ -116,11 +130,13 @@ bool isCleanNumber(const std::wstring& text)
     return true;
 }
 
+// The numbers of a profile.
+const wchar_t* const kNumbers[] = {L"ACTUAL_LEVEL", L"PUNKTE",     L"STUFE",        L"LEBEN",
+                                   L"USE_ZORN",     L"SHOWN_HELP", L"SCHWIERIGKEIT"};
+
 // The first thing in a read document that the game did not write; empty when none.
 std::wstring findDamage(const Ulvo::XMLNode& root)
 {
-    static const wchar_t* const kNumbers[] = {L"ACTUAL_LEVEL", L"PUNKTE",     L"STUFE",        L"LEBEN",
-                                              L"USE_ZORN",     L"SHOWN_HELP", L"SCHWIERIGKEIT"};
     for (const Ulvo::XMLNode* node : root.getNodes()) {
         if (!node)
             continue;
@@ -135,6 +151,43 @@ std::wstring findDamage(const Ulvo::XMLNode& root)
         }
     }
     return std::wstring();
+}
+
+// A damaged number as the profile reads it.
+std::wstring numberAsRead(const std::wstring& key, const Ulvo::XMLProperty& value)
+{
+    if (key == L"USE_ZORN")
+        return value.getBool() ? L"1" : L"0";
+    if (key == L"SHOWN_HELP")
+        return std::to_wstring(static_cast<uint32_t>(value.getLong(10)));
+    return std::to_wstring(value.getInt());
+}
+
+// After a repair, with the file as it was kept aside: what findDamage finds is left out or put
+// right, so that the file the game writes next reads back clean and the player is told once.
+// An entry beside the profiles is left out; a damaged number becomes the one the profile reads
+// from it. (A profile without a name gets the one it is listed under when it is made.)
+void clearDamage(Ulvo::XMLNode& root, const std::wstring& path)
+{
+    std::vector<Ulvo::XMLNode*> strays;
+    for (Ulvo::XMLNode* node : root.getNodes()) {
+        if (!node)
+            continue;
+        if (node->getName() != L"PROFIL") {
+            strays.push_back(node);
+            continue;
+        }
+        for (const wchar_t* key : kNumbers) {
+            Ulvo::XMLProperty* value = node->getFreeValue(key);
+            if (!value || isCleanNumber(value->getValue()))
+                continue;
+            value->setValue(numberAsRead(key, *value));
+        }
+    }
+    for (Ulvo::XMLNode* node : strays) {
+        logLine(Ulvo::LOG_TYPE_WARNING, path + L": " + node->getName() + L" außerhalb eines Profils wird ausgelassen");
+        root.removeNode(node);
+    }
 }
 
 // The size on disk; false when it cannot be measured.
@@ -293,6 +346,17 @@ bool ProfileManager::readFile(const std::wstring& path)
     std::wstring text;
     if (file.loadFile(path, Ulvo::GOBManager::getInstance()->getGOBOrder(L"DEFAULT")))
         text = file.getFILE_DATA();
+    // Only a file that was read and does not parse is damaged. One that cannot be opened or read
+    // (no permission, too many open files, an I/O error) may be whole: it stays where it is, as it is.
+    if (const int error = file.getError(); error != 0) {
+        m_keepFile = true;
+        tellPlayer(L"Der Spielstand \"" + path + L"\" kann nicht gelesen werden (" +
+                   Ulvo::toWString(std::strerror(error)) +
+                   L"). Er bleibt unverändert; Fortschritt aus diesem Spiel wird nicht gespeichert.");
+        return false;
+    }
+    if (!file.isOpen())
+        return false; // gone since it was looked for: as at a first start
     auto refuseCount = [&](std::size_t count) {
         m_keepFile = true;
         tellPlayer(L"Der Spielstand \"" + path + L"\" enthält " + std::to_wstring(count) + L" Profile, mehr als " +
@@ -324,6 +388,7 @@ bool ProfileManager::readFile(const std::wstring& path)
         if (!damage.empty()) {
             logLine(Ulvo::LOG_TYPE_ERROR, path + L": " + damage);
             keepAside(path, false);
+            clearDamage(m_root, path);
         }
         return true;
     }
@@ -349,6 +414,9 @@ void ProfileManager::loadProfiles()
                 continue;
             auto* profil = new Profil(node);
             profil->readFromNode(node);
+            // A damaged file's profile without a name is written under the one it is listed by.
+            if (!node->getAttribute(L"NAME"))
+                node->addAttribute(new Ulvo::XMLAttribute(L"NAME", profil->getName()));
             m_profiles.push_back(profil);
         }
         profilesChanged.emit();

@@ -7,8 +7,10 @@
 // write: a file that exists but does not read as a whole profile document is kept as
 // "profile.prf.bak" before the game starts without profiles; one that reads but is damaged
 // (mismatched tags are mended, numbers that are no numbers) is copied there before the first
-// save; an older backup is never replaced; when no backup can be made, or the file is too
-// large to be a save, it is not written over at all. The player is told once on screen.
+// save, and what the game would not have written is left out of the next save or put right, so
+// that it reads back clean; an older backup is never replaced; when no backup can be made, the
+// file is too large to be a save, or it cannot be opened or read at all (no permission, too many
+// open files), it is not written over at all. The player is told once on screen.
 // Every save goes to a temporary file that replaces the old one only once it is completely
 // written, and nothing is saved before the file has been read. Profiles read the stone classes and the running level
 // through the game's globals, so the last save must run while those still exist: the
@@ -42,7 +44,7 @@ public:
     void setGlobals(MyGlobals* globals) { m_globals = globals; }
     MyGlobals* getGlobals() const { return m_globals; }
 
-    // Reads the save folder's "profile.prf" (an unreadable file is kept as ".bak").
+    // Reads the save folder's "profile.prf" (a damaged file is kept as ".bak").
     void loadProfiles();
     // Writes it; false when it was not written (the old file then stays as it was).
     bool saveProfiles();

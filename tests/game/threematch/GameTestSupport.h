@@ -35,9 +35,10 @@ public:
 
     std::filesystem::path profile() const;
     std::filesystem::path file(const std::string& name) const;
+    // Removes the profile file, its backups and its temporary file.
+    void clean() const;
 
 private:
-    void clean() const;
     int m_oldKind;
     std::filesystem::path m_path;
 };

@@ -12,12 +12,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
+#include <linux/capability.h>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace ThreeMatch;
@@ -543,4 +549,159 @@ TEST_F(ProfileTest, LevelNumbersAreBoundedWhereRead)
     profil.readFromNode(&node);
     EXPECT_EQ(profil.getActualLevel(), 0);
     profil.setNode(nullptr);
+}
+
+// What the game writes after a repair reads back clean: the player is told once and one backup
+// is made, however often the game starts after it. A lost opening tag leaves the rest of the
+// profile and the profiles after it in place; records that land beside the profiles are left
+// out; a damaged number of a profile not played is written as it reads.
+TEST_F(ProfileTest, AFileWrittenAfterARepairReadsBackClean)
+{
+    saveTwoProfiles();
+    m_manager = makeManager();
+    m_manager->loadProfiles();
+    m_manager->selectProfile(m_manager->findProfile(L"Bert"));
+    m_manager.reset();
+    const std::vector<uint8_t> saved = readBytes(m_folder.profile());
+    struct Case {
+        const char* what;
+        std::wstring from, to;
+    };
+    const Case cases[] = {
+        {"a lost opening tag", L"<ACTUAL_LEVEL>", L"\u8000ACTUAL_LEVEL>"},
+        {"a profile's records beside the profiles", L"<PROFIL NAME=\"Anna\">", L"\u8000PROFIL NAME=\"Anna\">"},
+        {"a profile without a name", L"<PROFIL NAME=\"Anna\">", L"<PROFIL NAMF=\"Anna\">"},
+        {"a damaged number", L"\"|100|\"", L"\"|1\u4e000|\""}};
+    const auto backups = [this] {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder.file("")))
+            count += entry.path().filename().string().rfind("profile.prf.bak", 0) == 0;
+        return count;
+    };
+    for (const Case& damage : cases) {
+        m_folder.clean();
+        TestSupport::writeBytes(m_folder.profile(), replaced(saved, damage.from, damage.to));
+        std::string told[2];
+        for (std::string& log : told) {
+            LogCapture capture;
+            m_manager = makeManager();
+            m_manager->loadProfiles();
+            EXPECT_NE(m_manager->findProfile(L"Bert"), nullptr) << damage.what;
+            if (damage.from == L"<ACTUAL_LEVEL>") {
+                ASSERT_NE(m_manager->findProfile(L"Anna"), nullptr);
+                EXPECT_EQ(m_manager->findProfile(L"Anna")->getPunkte(), 100) << "her other records stay hers";
+            }
+            m_manager.reset();
+            log = capture.text();
+        }
+        EXPECT_NE(told[0].find("war beschädigt"), std::string::npos) << damage.what << told[0];
+        EXPECT_EQ(told[1].find("beschädigt"), std::string::npos) << damage.what << told[1];
+        EXPECT_EQ(backups(), 1) << damage.what;
+    }
+}
+
+namespace {
+
+// Leaves this thread's power to read any file aside (root's CAP_DAC_OVERRIDE and
+// CAP_DAC_READ_SEARCH) and takes it back at the end, so a file without read permission is one.
+class ReadPermissionsHold {
+public:
+    ReadPermissionsHold()
+    {
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[0].effective &= ~(CAP_TO_MASK(CAP_DAC_OVERRIDE) | CAP_TO_MASK(CAP_DAC_READ_SEARCH));
+        m_lowered = syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~ReadPermissionsHold()
+    {
+        if (m_lowered)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+    ReadPermissionsHold(const ReadPermissionsHold&) = delete;
+    ReadPermissionsHold& operator=(const ReadPermissionsHold&) = delete;
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_lowered = false;
+};
+
+} // namespace
+
+// A save that cannot be opened or read may be whole: it is not taken for a damaged one. It stays
+// in its place byte for byte, no backup is made, nothing is written over it in this run, and the
+// player is told why; readable again, it brings the players back.
+TEST_F(ProfileTest, ASaveThatCannotBeReadStaysAsItIsAndThePlayerIsToldWhy)
+{
+    const std::vector<uint8_t> saved = saveTwoProfiles();
+    const auto untouched = [&] {
+        EXPECT_EQ(readBytes(m_folder.profile()), saved);
+        for (const char* other : {"profile.prf.bak", "profile.prf.tmp"})
+            EXPECT_FALSE(std::filesystem::exists(m_folder.file(other))) << other;
+    };
+    // No permission.
+    std::filesystem::permissions(m_folder.profile(), std::filesystem::perms::none);
+    std::string log;
+    bool denied = false;
+    {
+        ReadPermissionsHold hold;
+        std::FILE* readable = std::fopen(m_folder.profile().c_str(), "rb");
+        denied = readable == nullptr;
+        if (readable)
+            std::fclose(readable);
+        if (denied) {
+            LogCapture capture;
+            m_manager = makeManager();
+            m_manager->loadProfiles();
+            EXPECT_EQ(m_manager->getProfileCount(), 0);
+            m_manager->createProfile(new Profil(L"Neu"));
+            EXPECT_FALSE(m_manager->saveProfiles());
+            m_manager.reset();
+            log = capture.text();
+        }
+    }
+    std::filesystem::permissions(m_folder.profile(),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    untouched();
+    if (denied) {
+        EXPECT_NE(log.find(std::string("kann nicht gelesen werden (") + std::strerror(EACCES) + ")"), std::string::npos)
+            << log;
+    }
+
+    // Too many open files, in a child whose bound this load reaches.
+    const auto crowdedLoad = [this] {
+        Ulvo::mainLogger().log(0, Ulvo::LOG_TYPE_INFO, L"the log file is open\n");
+        const int spare = open("/dev/null", O_RDONLY);
+        int highest = spare;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            highest = std::max(highest, std::atoi(entry.path().filename().c_str()));
+        rlimit bound{};
+        getrlimit(RLIMIT_NOFILE, &bound);
+        bound.rlim_cur = static_cast<rlim_t>(highest) + 1;
+        if (spare < 0 || setrlimit(RLIMIT_NOFILE, &bound) != 0)
+            std::_Exit(2);
+        while (dup(spare) >= 0) { // the gaps below the bound
+        }
+        std::unique_ptr<ProfileManager> manager = makeManager();
+        manager->loadProfiles();
+        manager->createProfile(new Profil(L"Neu"));
+        const bool written = manager->saveProfiles();
+        manager.reset();
+        Ulvo::flushAllLogFiles();
+        std::_Exit(written ? 3 : 0);
+    };
+    LogCapture capture;
+    EXPECT_EXIT(crowdedLoad(), ::testing::ExitedWithCode(0),
+                std::string("kann nicht gelesen werden \\(") + std::strerror(EMFILE) + "\\)");
+    untouched();
+    EXPECT_NE(capture.text().find(std::strerror(EMFILE)), std::string::npos) << capture.text();
+
+    m_manager = makeManager();
+    m_manager->loadProfiles();
+    ASSERT_EQ(m_manager->getProfileCount(), 2);
+    EXPECT_EQ(m_manager->getActiveProfile()->getName(), L"Anna");
+    if (!denied)
+        GTEST_SKIP() << "this thread reads every file: a save without read permission was not tried";
 }
