@@ -1,8 +1,7 @@
 #include "common/AudioClosings.h"
+#include "common/RunBeside.h"
 
-#include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -25,13 +24,7 @@ public:
             m_thread.join();
         if (then)
             m_then.push_back(std::move(then));
-        // Closings run in destructors: without a thread the output is closed here, only slower.
-        auto task = std::make_shared<std::function<void()>>(std::move(close));
-        try {
-            m_thread = std::thread([task] { (*task)(); });
-        } catch (const std::system_error&) {
-            (*task)();
-        }
+        runBeside(m_thread, std::move(close)); // closings run in destructors
     }
     void wait()
     {

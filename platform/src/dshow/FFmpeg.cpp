@@ -1,6 +1,7 @@
 #include "dshow/FFmpeg.h"
 #include "dshow/VideoPresenter.h"
 #include "common/Diagnostics.h"
+#include "common/RunBeside.h"
 
 #include <platform_app.h>
 
@@ -96,34 +97,24 @@ std::set<std::string> mappedLibraries()
     return paths;
 }
 
-// Gives back the clean pages of the libraries in `brought`.
-void releaseCleanPages(const std::set<std::string>& brought)
-{
-    forEachCleanLibraryMapping([&](unsigned long start, unsigned long end, const std::string& path) {
-        if (brought.count(path))
-            madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
-    });
-}
-
-// Gives the pages back beside the program, which has its start to go on with: reading the full
-// map alone takes 10-20 ms with a driver loaded. Pages given back early or late are alike:
-// anything that runs them reads them back.
+// Gives back the clean pages of the libraries in `brought` beside the program, which has
+// its start to go on with: reading the full map alone takes 10-20 ms with a driver loaded.
+// Pages given back early or late are alike: anything that runs them reads them back.
 class PageRelease {
 public:
     ~PageRelease() { wait(); }
-    // Called from a destructor: a thread that cannot start must not end the program, so the
-    // pages are then given back here.
+    // Called from a destructor.
     void start(std::set<std::string> brought)
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_thread.joinable())
             m_thread.join();
-        auto pages = std::make_shared<const std::set<std::string>>(std::move(brought));
-        try {
-            m_thread = std::thread([pages] { releaseCleanPages(*pages); });
-        } catch (const std::system_error&) {
-            releaseCleanPages(*pages);
-        }
+        PlatformInternal::runBeside(m_thread, [brought = std::move(brought)] {
+            forEachCleanLibraryMapping([&](unsigned long start, unsigned long end, const std::string& path) {
+                if (brought.count(path))
+                    madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+            });
+        });
     }
     // Libraries loaded after this are not taken for those of the clip.
     void wait()
@@ -236,11 +227,7 @@ public:
             m_closing.join();
         if (!m_held)
             return;
-        try {
-            m_closing = std::thread([held = std::move(m_held)]() mutable { held.reset(); });
-        } catch (const std::system_error&) {
-            m_held.reset();
-        }
+        PlatformInternal::runBeside(m_closing, [held = std::move(m_held)]() mutable { held.reset(); });
     }
     ~Ahead()
     {

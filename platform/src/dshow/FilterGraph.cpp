@@ -167,14 +167,7 @@ HRESULT FilterGraph::Run()
         if (m_owner)
             VideoPresenter::freeWindowSurface(m_owner);
     }
-    if (!startStreaming()) {
-        m_audio.setPaused(true);
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_state = State_Stopped;
-        return E_OUTOFMEMORY;
-    }
-    m_wake.notify_all();
-    return S_OK;
+    return startStreaming();
 }
 
 HRESULT FilterGraph::Pause()
@@ -190,27 +183,25 @@ HRESULT FilterGraph::Pause()
         m_stopThread = false;
     }
     m_audio.setPaused(true);
-    if (!startStreaming()) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_state = State_Stopped;
-        return E_OUTOFMEMORY;
+    return startStreaming();
+}
+
+HRESULT FilterGraph::startStreaming()
+{
+    if (!m_thread.joinable()) {
+        try {
+            m_thread = std::thread([this] { stream(); });
+        } catch (const std::system_error& error) {
+            // No thread, no clip: the graph stops, and the caller skips the clip.
+            Diagnostics::error("DirectShow", "the clip's streaming thread cannot start: %s", error.what());
+            m_audio.setPaused(true);
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_state = State_Stopped;
+            return E_OUTOFMEMORY;
+        }
     }
     m_wake.notify_all();
     return S_OK;
-}
-
-bool FilterGraph::startStreaming()
-{
-    if (m_thread.joinable())
-        return true;
-    try {
-        m_thread = std::thread([this] { stream(); });
-        return true;
-    } catch (const std::system_error& error) {
-        // No thread, no clip: the caller skips it, the program goes on.
-        Diagnostics::error("DirectShow", "the clip's streaming thread cannot start: %s", error.what());
-        return false;
-    }
 }
 
 HRESULT FilterGraph::Stop()

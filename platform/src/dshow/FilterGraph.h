@@ -88,8 +88,9 @@ private:
     };
 
     void stream();
-    // Starts the streaming thread when it is not running; false when no thread can be started.
-    bool startStreaming();
+    // Starts the streaming thread when it is not running and wakes it for the new state;
+    // E_OUTOFMEMORY, the graph stopped, when no thread can be started.
+    HRESULT startStreaming();
     void stopStreaming();
     double streamTime() const; // m_lock held
     void postEvent(LONG code, LONG_PTR param1, LONG_PTR param2);
