@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace TestSupport {
@@ -31,12 +32,15 @@ void PipeWatch::watch(std::chrono::milliseconds patience)
     if (waitPatiently(patience, stopped, std::chrono::milliseconds(50)))
         return;
     // Opening the writing side without waiting succeeds only while someone has the pipe open to
-    // read: a reader that waits for ever.
+    // read: a reader that waits for ever. The code under test may have put a file in the pipe's
+    // place meanwhile, which opens as well and is no reader.
     std::unique_lock<std::mutex> guard(m_lock);
     while (!m_stop) {
         const int fd = open(m_pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0) {
-            m_released = true;
+            struct stat info {};
+            if (fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode))
+                m_released = true;
             close(fd);
         }
         m_stopped.wait_for(guard, std::chrono::milliseconds(100));

@@ -2,7 +2,8 @@
 // Fails a hang on a named pipe without hanging the suite: once a generous (load-stretched) time
 // has passed, a reader still waiting on the pipe is let go by opening the pipe's writing side
 // without waiting and closing it again (the reader then sees its end). released() tells a test
-// that this was needed, that is, that the code under test waited on the pipe.
+// that this was needed, that is, that the code under test waited on the pipe. Once the pipe is
+// gone from its name (replaced by the file the code writes there), nothing is let go.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
