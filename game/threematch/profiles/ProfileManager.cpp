@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 #include <unordered_map>
 
 namespace ThreeMatch {
@@ -71,18 +72,57 @@ bool isProfileName(const std::wstring& name)
     return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
+// Does the innermost open node's own closing tag come at or after from, before that of a node it
+// lies in? Openings of those names on the way are matched first. budget bounds what all the looks of
+// one mending read together, so a file of many damaged tags is still read in linear time: once it is
+// spent, the answer is no.
+bool ownClosingFollows(const std::vector<Ulvo::XMLToken>& tokens, std::size_t from,
+                       const std::vector<std::size_t>& open, std::size_t& budget)
+{
+    if (budget <= open.size()) {
+        budget = 0;
+        return false;
+    }
+    budget -= open.size();
+    std::unordered_map<std::wstring_view, std::size_t> opened; // the open nodes' names: opened again ahead
+    for (std::size_t at : open)
+        opened.emplace(tokens[at].text, 0);
+    const std::wstring_view own = tokens[open.back()].text;
+    for (std::size_t i = from; i < tokens.size() && budget > 0; ++i, --budget) {
+        const Ulvo::XMLToken& token = tokens[i];
+        if (token.kind != Ulvo::XMLToken::TAG || token.text.empty())
+            continue;
+        const std::wstring_view text = token.text;
+        const bool closing = text[0] == L'/';
+        const auto named = opened.find(closing ? text.substr(1) : text);
+        if (named == opened.end())
+            continue;
+        if (!closing)
+            ++named->second;
+        else if (named->second > 0)
+            --named->second;
+        else
+            return named->first == own;
+    }
+    return false;
+}
+
 // A closing tag that does not close the innermost open node (a damaged name) would make the
 // lenient reader skip it and sink the rest of the file into that node, with the profiles
 // after it. Such a pair is mended: the name the game writes wins, else the opening one.
-// Both names the game's, and the closing one open nowhere: the opening tag was lost, and the
+// Both names the game's, and the closing one open nowhere: its opening tag was lost, and maybe
+// the open node's own closing tag with it (a value that ran on over both, a block cut out). With
+// passOver, and the open node's own closing tag still to come, only the opening tag was lost: the
 // closing one is left for the reader to pass over, so what follows stays where it belongs
 // (closing the open node there would move the profile's other entries, and the profiles after
-// it, out of their places). Returns how many tags were mended.
-int mendTags(std::vector<Ulvo::XMLToken>& tokens)
+// it, out of their places). Otherwise, and always without passOver, it closes the open node.
+// Returns how many tags were mended.
+int mendTags(std::vector<Ulvo::XMLToken>& tokens, bool passOver)
 {
     int mended = 0;
     std::vector<std::size_t> open;
     std::unordered_map<std::wstring, std::size_t> openNames; // how many nodes of each name are open
+    std::size_t budget = 4 * tokens.size() + 1024;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         Ulvo::XMLToken& token = tokens[i];
         if (token.kind != Ulvo::XMLToken::TAG || token.text.empty())
@@ -101,7 +141,8 @@ int mendTags(std::vector<Ulvo::XMLToken>& tokens)
         if (closing != opening) {
             ++mended;
             const auto named = openNames.find(closing);
-            if (isProfileName(closing) && isProfileName(opening) && (named == openNames.end() || named->second == 0))
+            if (passOver && isProfileName(closing) && isProfileName(opening) &&
+                (named == openNames.end() || named->second == 0) && ownClosingFollows(tokens, i + 1, open, budget))
                 continue;
         }
         --openNames[opening];
@@ -114,6 +155,15 @@ int mendTags(std::vector<Ulvo::XMLToken>& tokens)
         open.pop_back();
     }
     return mended;
+}
+
+// The document of the text, its tags mended (see mendTags); false when it is not whole.
+bool readMended(const std::wstring& text, bool passOver, Ulvo::XMLNode& read, int& mended)
+{
+    std::vector<Ulvo::XMLToken> tokens = Ulvo::XMLNode::tokenize(text);
+    mended = mendTags(tokens, passOver);
+    std::size_t index = 0;
+    return isWholeDocument(tokens) && read.load(tokens, index);
 }
 
 // The numbers of a profile as written: digits with an optional sign. Anything else is a
@@ -328,6 +378,35 @@ void ProfileManager::showNotice()
     m_notice.clear();
 }
 
+bool ProfileManager::readText(const std::wstring& text, const std::wstring& path, Ulvo::XMLNode& root,
+                              std::wstring& damage)
+{
+    damage.clear();
+    int mended = 0;
+    bool whole = readMended(text, true, root, mended);
+    // Damaged tags are mended twice: as above, and with every closing tag closing the open node.
+    // Whichever reads the document whole, with more profiles, wins: a second damage can undo
+    // what the first reading did right.
+    if (mended > 0) {
+        Ulvo::XMLNode closed;
+        int closedMended = 0;
+        if (readMended(text, false, closed, closedMended) &&
+            (!whole || closed.getNodeCount(L"PROFIL") > root.getNodeCount(L"PROFIL"))) {
+            root = closed;
+            mended = closedMended;
+            whole = true;
+        }
+    }
+    if (!whole)
+        return false;
+    damage = mended > 0 ? std::to_wstring(mended) + L" beschädigte Tags" : findDamage(root);
+    if (!damage.empty()) {
+        logLine(Ulvo::LOG_TYPE_ERROR, path + L": " + damage);
+        clearDamage(root, path);
+    }
+    return true;
+}
+
 bool ProfileManager::readFile(const std::wstring& path)
 {
     m_root.clear();
@@ -370,26 +449,18 @@ bool ProfileManager::readFile(const std::wstring& path)
     // at once. The count can only be too high, and a refused file is kept as it is.
     if (const std::size_t count = countProfileTags(text); count > static_cast<std::size_t>(kMaxProfiles))
         return refuseCount(count);
-    std::vector<Ulvo::XMLToken> tokens = Ulvo::XMLNode::tokenize(text);
-    std::wstring().swap(text);
-    const int mended = mendTags(tokens);
-    std::size_t index = 0;
     Ulvo::XMLNode read;
-    if (isWholeDocument(tokens) && read.load(tokens, index)) {
-        std::vector<Ulvo::XMLToken>().swap(tokens);
+    std::wstring damage;
+    const bool whole = readText(text, path, read, damage);
+    std::wstring().swap(text);
+    if (whole) {
         const std::size_t count = read.getNodeCount(L"PROFIL");
         if (count > static_cast<std::size_t>(kMaxProfiles))
             return refuseCount(count);
         m_root = read;
-        std::wstring damage = findDamage(m_root);
-        if (mended > 0)
-            damage = std::to_wstring(mended) + L" beschädigte Tags";
         // The file as it was stays beside the one the game writes from what it could read.
-        if (!damage.empty()) {
-            logLine(Ulvo::LOG_TYPE_ERROR, path + L": " + damage);
+        if (!damage.empty())
             keepAside(path, false);
-            clearDamage(m_root, path);
-        }
         return true;
     }
     // The player's progress is in there: keep it aside rather than overwrite it at the next save.

@@ -73,6 +73,12 @@ public:
 
     // The save folder's "profile.prf".
     static std::wstring profilePath();
+    // How the text of a profile file reads, the file aside: false when it is no whole profile
+    // document. Else root holds it, its damaged tags mended, and damage says what was damaged
+    // (empty when nothing was), which is then put right or left out, so that root is written
+    // clean (but for a profile without a name: it is named when it is made). path names the file
+    // in the log.
+    static bool readText(const std::wstring& text, const std::wstring& path, Ulvo::XMLNode& root, std::wstring& damage);
 
     sigslot::signal0<> profilesChanged;
     // (old profile, new profile); either may be null.

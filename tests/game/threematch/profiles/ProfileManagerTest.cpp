@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -114,6 +115,23 @@ protected:
         m_manager.reset();
         m_world.storyLevel = false;
         return readBytes(m_folder.profile());
+    }
+
+    // Two starts of the game on the file: check looks at each one's profiles. What each logged.
+    template <class Check> std::array<std::string, 2> startTwice(const std::vector<uint8_t>& file, Check check)
+    {
+        m_folder.clean();
+        TestSupport::writeBytes(m_folder.profile(), file);
+        std::array<std::string, 2> told;
+        for (std::string& log : told) {
+            LogCapture capture;
+            m_manager = makeManager();
+            m_manager->loadProfiles();
+            check();
+            m_manager.reset();
+            log = capture.text();
+        }
+        return told;
     }
 
     GameTesting::SaveFolder m_folder;
@@ -579,25 +597,166 @@ TEST_F(ProfileTest, AFileWrittenAfterARepairReadsBackClean)
         return count;
     };
     for (const Case& damage : cases) {
-        m_folder.clean();
-        TestSupport::writeBytes(m_folder.profile(), replaced(saved, damage.from, damage.to));
-        std::string told[2];
-        for (std::string& log : told) {
-            LogCapture capture;
-            m_manager = makeManager();
-            m_manager->loadProfiles();
+        const auto told = startTwice(replaced(saved, damage.from, damage.to), [&] {
             EXPECT_NE(m_manager->findProfile(L"Bert"), nullptr) << damage.what;
             if (damage.from == L"<ACTUAL_LEVEL>") {
                 ASSERT_NE(m_manager->findProfile(L"Anna"), nullptr);
                 EXPECT_EQ(m_manager->findProfile(L"Anna")->getPunkte(), 100) << "her other records stay hers";
             }
-            m_manager.reset();
-            log = capture.text();
-        }
+        });
         EXPECT_NE(told[0].find("war beschädigt"), std::string::npos) << damage.what << told[0];
         EXPECT_EQ(told[1].find("beschädigt"), std::string::npos) << damage.what << told[1];
         EXPECT_EQ(backups(), 1) << damage.what;
     }
+}
+
+namespace {
+
+std::filesystem::path profileCorpus()
+{
+    return TestSupport::sourceDir() / "tests" / "fuzz" / "corpus" / "profile";
+}
+
+// How often text stands in log.
+std::size_t occurrences(const std::string& log, const std::string& text)
+{
+    std::size_t count = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+// A damaged tag costs at most its node, whether only its opening tag was lost or the open node's
+// own closing tag with it (a value run on over its closing tag and the next opening one, a block
+// cut out): both players are read, Anna's records where they were (one the damage took reads as
+// for a new profile), and the player is told once.
+TEST_F(ProfileTest, ADamagedTagCostsAtMostItsNode)
+{
+    const std::vector<uint8_t> whole = readBytes(profileCorpus() / "profile.prf");
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int level, points, lives;
+    };
+    const Case cases[] = {
+        {"one bit in a value", readBytes(profileCorpus() / "one-bit-in-a-value.prf"), 4, 120, 2},
+        {"a block cut out", readBytes(profileCorpus() / "a-block-cut-out.prf"), 4, 120, 6},
+        {"bytes put in", readBytes(profileCorpus() / "bytes-put-in.prf"), 4, 0, 2},
+        {"a lost opening tag", replaced(whole, L"<ACTUAL_LEVEL>", L"\u8000ACTUAL_LEVEL>"), 0, 120, 2}};
+    for (const Case& damage : cases) {
+        const auto told = startTwice(damage.bytes, [&] {
+            EXPECT_NE(m_manager->findProfile(L"Bert"), nullptr) << damage.what;
+            Profil* anna = m_manager->findProfile(L"Anna");
+            ASSERT_NE(anna, nullptr) << damage.what;
+            EXPECT_EQ(anna->getActualLevel(), damage.level) << damage.what;
+            EXPECT_EQ(anna->getPunkte(), damage.points) << damage.what;
+            EXPECT_EQ(anna->getLeben(), damage.lives) << damage.what;
+            const Ulvo::XMLNode* running = anna->getNode()->getNode(L"ACTIVE_LEVEL");
+            ASSERT_NE(running, nullptr) << damage.what;
+            ASSERT_NE(running->getAttribute(L"LEVEL"), nullptr) << damage.what;
+            EXPECT_EQ(running->getAttribute(L"LEVEL")->getValue(), L"4") << damage.what;
+            // Kept as it was read for a start whose levels can place it, so the next start reads it too.
+            m_world.levelsReadable = false;
+            EXPECT_FALSE(anna->restoreLevel(&m_globals));
+        });
+        EXPECT_EQ(occurrences(told[0], "war beschädigt"), 1u) << damage.what << told[0];
+        EXPECT_EQ(told[1].find("beschädigt"), std::string::npos) << damage.what << told[1];
+        EXPECT_TRUE(std::filesystem::exists(m_folder.file("profile.prf.bak"))) << damage.what;
+        EXPECT_FALSE(std::filesystem::exists(m_folder.file("profile.prf.bak2"))) << damage.what;
+    }
+}
+
+namespace {
+
+// The profiles that the plain mending reads from text, the reference for the game's: a closing
+// tag that does not close the open node closes it, under the name the game writes (a name of
+// whole, undamaged text) where the other is none of them; the document opens with its root and
+// ends with the root's closing tag.
+int plainlyReadProfiles(const std::wstring& text, const std::vector<std::wstring>& names)
+{
+    const auto named = [&](const std::wstring& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    std::vector<Ulvo::XMLToken> tokens = Ulvo::XMLNode::tokenize(text);
+    std::vector<std::wstring*> open;
+    for (Ulvo::XMLToken& token : tokens) {
+        if (token.kind != Ulvo::XMLToken::TAG || token.text.empty())
+            continue;
+        if (token.text[0] != L'/') {
+            open.push_back(&token.text);
+        } else if (!open.empty()) {
+            const std::wstring closing = token.text.substr(1);
+            if (named(closing) && !named(*open.back()))
+                *open.back() = closing;
+            else
+                token.text = L"/" + *open.back();
+            open.pop_back();
+        }
+    }
+    const auto last = std::find_if(tokens.rbegin(), tokens.rend(), [](const Ulvo::XMLToken& token) {
+        return token.kind == Ulvo::XMLToken::TAG || token.kind == Ulvo::XMLToken::EMPTY_TAG;
+    });
+    Ulvo::XMLNode read;
+    std::size_t index = 0;
+    if (tokens.empty() || tokens.front().kind != Ulvo::XMLToken::TAG || tokens.front().text != L"PROFILE" ||
+        last == tokens.rend() || last->text != L"/PROFILE" || !read.load(tokens, index))
+        return 0;
+    return static_cast<int>(read.getNodeCount(L"PROFIL"));
+}
+
+} // namespace
+
+// Every character of a save replaced in turn by '<', '>', '/' and a letter: the game reads every
+// file that the plain mending reads, with no fewer profiles, and what it then writes reads back
+// with no damage and the same profiles.
+TEST(ProfileText, EveryDamagedCharacterReadsAtLeastAsThePlainMendingReads)
+{
+    const std::vector<uint8_t> bytes = readBytes(profileCorpus() / "profile.prf");
+    ASSERT_GE(bytes.size(), 2u);
+    std::wstring text;
+    for (std::size_t at = 2; at + 1 < bytes.size(); at += 2)
+        text += static_cast<wchar_t>(bytes[at] | bytes[at + 1] << 8);
+    std::vector<std::wstring> names;
+    for (const Ulvo::XMLToken& token : Ulvo::XMLNode::tokenize(text)) {
+        if (token.kind == Ulvo::XMLToken::TAG || token.kind == Ulvo::XMLToken::EMPTY_TAG)
+            names.push_back(token.text[0] == L'/' ? token.text.substr(1) : token.text);
+    }
+    const int logs = Ulvo::logSwitch();
+    Ulvo::logSwitch() = 0;
+    long plain = 0, game = 0, files = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        for (const wchar_t c : {L'<', L'>', L'/', L'x'}) {
+            if (text[at] == c)
+                continue;
+            std::wstring damaged = text;
+            damaged[at] = c;
+            ++files;
+            const std::string where = "character " + std::to_string(at) + " made '" + static_cast<char>(c) + "'";
+            Ulvo::XMLNode root;
+            std::wstring damage;
+            const int read =
+                ProfileManager::readText(damaged, L"profile.prf", root, damage) ? root.getNodeCount(L"PROFIL") : 0;
+            const int reference = plainlyReadProfiles(damaged, names);
+            plain += reference;
+            game += read;
+            EXPECT_GE(read, reference) << where;
+            if (read == 0)
+                continue;
+            // The game names a profile without a name when it makes it.
+            for (Ulvo::XMLNode* profile : root.getNodes()) {
+                if (profile && !profile->getAttribute(L"NAME"))
+                    profile->addAttribute(new Ulvo::XMLAttribute(L"NAME", L"P"));
+            }
+            Ulvo::XMLNode again;
+            ASSERT_TRUE(ProfileManager::readText(root.toText(), L"profile.prf", again, damage)) << where;
+            EXPECT_EQ(damage, L"") << where;
+            EXPECT_EQ(again.getNodeCount(L"PROFIL"), static_cast<unsigned>(read)) << where;
+        }
+    }
+    Ulvo::logSwitch() = logs;
+    std::printf("%ld damaged files: the plain mending reads %ld profiles, the game %ld\n", files, plain, game);
 }
 
 namespace {
