@@ -695,15 +695,24 @@ int plainlyReadProfiles(const std::wstring& text, const std::vector<std::wstring
             open.pop_back();
         }
     }
+    // Every closing tag now closes the open node: the root's profiles are the nodes named so at
+    // the first level, up to its closing tag.
     const auto last = std::find_if(tokens.rbegin(), tokens.rend(), [](const Ulvo::XMLToken& token) {
         return token.kind == Ulvo::XMLToken::TAG || token.kind == Ulvo::XMLToken::EMPTY_TAG;
     });
-    Ulvo::XMLNode read;
-    std::size_t index = 0;
     if (tokens.empty() || tokens.front().kind != Ulvo::XMLToken::TAG || tokens.front().text != L"PROFILE" ||
-        last == tokens.rend() || last->text != L"/PROFILE" || !read.load(tokens, index))
+        last == tokens.rend() || last->text != L"/PROFILE")
         return 0;
-    return static_cast<int>(read.getNodeCount(L"PROFIL"));
+    int depth = 0, profiles = 0;
+    for (const Ulvo::XMLToken& token : tokens) {
+        if (token.kind == Ulvo::XMLToken::EMPTY_TAG || (token.kind == Ulvo::XMLToken::TAG && token.text[0] != L'/'))
+            profiles += depth == 1 && token.text == L"PROFIL";
+        if (token.kind == Ulvo::XMLToken::TAG && !token.text.empty())
+            depth += token.text[0] == L'/' ? -1 : 1;
+        if (depth == 0)
+            break;
+    }
+    return profiles;
 }
 
 } // namespace
