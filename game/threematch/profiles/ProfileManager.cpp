@@ -409,8 +409,11 @@ bool ProfileManager::readText(const std::wstring& text, const std::wstring& path
 
 bool ProfileManager::readFile(const std::wstring& path)
 {
-    m_root.clear();
-    m_root.setName(L"PROFILE");
+    const auto emptyRoot = [this] {
+        m_root.clear();
+        m_root.setName(L"PROFILE");
+    };
+    emptyRoot();
     if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
         return false; // a first start
     uint64_t size = 0;
@@ -449,21 +452,21 @@ bool ProfileManager::readFile(const std::wstring& path)
     // at once. The count can only be too high, and a refused file is kept as it is.
     if (const std::size_t count = countProfileTags(text); count > static_cast<std::size_t>(kMaxProfiles))
         return refuseCount(count);
-    Ulvo::XMLNode read;
     std::wstring damage;
-    const bool whole = readText(text, path, read, damage);
+    const bool whole = readText(text, path, m_root, damage);
     std::wstring().swap(text);
     if (whole) {
-        const std::size_t count = read.getNodeCount(L"PROFIL");
-        if (count > static_cast<std::size_t>(kMaxProfiles))
+        if (const std::size_t count = m_root.getNodeCount(L"PROFIL"); count > static_cast<std::size_t>(kMaxProfiles)) {
+            emptyRoot();
             return refuseCount(count);
-        m_root = read;
+        }
         // The file as it was stays beside the one the game writes from what it could read.
         if (!damage.empty())
             keepAside(path, false);
         return true;
     }
     // The player's progress is in there: keep it aside rather than overwrite it at the next save.
+    emptyRoot();
     keepAside(path, true);
     return false;
 }

@@ -2,6 +2,7 @@
 // aside, an interrupted save, the hidden modes, and the last save before the globals go.
 #include "GameTestSupport.h"
 
+#include "foundation/text/Utf16.h"
 #include "support/LogCapture.h"
 #include "threematch/globals/MyGlobals.h"
 #include "threematch/profiles/ProfileManager.h"
@@ -725,8 +726,7 @@ TEST(ProfileText, EveryDamagedCharacterReadsAtLeastAsThePlainMendingReads)
     const std::vector<uint8_t> bytes = readBytes(profileCorpus() / "profile.prf");
     ASSERT_GE(bytes.size(), 2u);
     std::wstring text;
-    for (std::size_t at = 2; at + 1 < bytes.size(); at += 2)
-        text += static_cast<wchar_t>(bytes[at] | bytes[at + 1] << 8);
+    Ulvo::decodeUtf16LE(bytes.data() + 2, (bytes.size() - 2) / 2, text);
     std::vector<std::wstring> names;
     for (const Ulvo::XMLToken& token : Ulvo::XMLNode::tokenize(text)) {
         if (token.kind == Ulvo::XMLToken::TAG || token.kind == Ulvo::XMLToken::EMPTY_TAG)
